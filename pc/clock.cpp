@@ -1,0 +1,25 @@
+#include "pc/clock.h"
+#include <ctime>
+
+namespace pc {
+
+static uint64_t host_ns() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
+}
+
+Clock::Clock(bool virtual_clock) : virtual_(virtual_clock), start_ns_(host_ns()) {}
+
+uint64_t Clock::now_us() {
+    if (virtual_) return virtual_us_ += 10;
+    return (host_ns() - start_ns_) / 1000;
+}
+
+void Clock::idle() {
+    if (virtual_) { virtual_us_ += 100; return; }
+    timespec ts{0, 100000};
+    nanosleep(&ts, nullptr);
+}
+
+}  // namespace pc

@@ -1,0 +1,27 @@
+// How one virtual PC is put together; pcrun's options map onto these fields.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace pc {
+
+struct MachineConfig {
+    bool headless = false;        // no window even when SDL2 and a display are there
+    bool virtual_clock = false;   // time passes only as the program reads it
+    std::string keys;             // scripted input, e.g. "0.5s:space,1s:s,2.5s:esc,3s:left-click"
+    std::string record_dir;       // write each displayed graphics frame as NNNNNN.ppm here
+    std::string snapshot;         // write the last graphics frame shown to this .ppm
+    bool no_vga = false;          // the display combination call reports no colour VGA
+    bool no_vesa = false;         // no VESA BIOS
+    bool no_xms = false;          // no XMS driver
+    uint32_t xms_kb = 15 * 1024;  // free extended memory
+    uint32_t memory_kb = 0;       // conventional memory free for blocks; 0 = default
+    bool no_mouse = false;
+    bool vesa_window_b = false;       // VESA window A not writable, window B is
+    bool vesa_no_winfunc = false;     // the far window function does not answer 4Fh
+    bool vesa_no_resolution = false;  // ModeAttributes bit 1 clear
+    // Host descriptors behind DOS handles 0, 1 and 2 (tests point them at pipes or files).
+    int in_fd = 0, out_fd = 1, err_fd = 2;
+};
+
+}  // namespace pc

@@ -1,0 +1,94 @@
+// The DOS services the programs call (INT 21h), one method per function, on POSIX.
+// Buffers are host pointers: the programs' own data. DOS memory blocks live in the
+// machine's conventional memory; reach them with Machine::far_ptr.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include "pc/regs.h"
+
+namespace pc {
+
+class Machine;
+
+// Carry clear: value is AX (or DX:AX for seeks). Carry set: value is the DOS error code.
+struct DosResult {
+    bool carry = false;
+    uint32_t value = 0;
+    bool ok() const { return !carry; }
+};
+
+// DOS error codes the programs may see.
+enum DosError : uint16_t {
+    kFileNotFound = 2, kPathNotFound = 3, kTooManyFiles = 4, kAccessDenied = 5,
+    kInvalidHandle = 6, kInsufficientMemory = 8, kInvalidBlock = 9, kNoMoreFiles = 18,
+};
+
+// Function 4Ch: ends the program. Each program's run() catches it and returns code.
+struct ProgramExit {
+    int code;
+};
+
+struct TimeOfDay { uint8_t hours, minutes, seconds, hundredths; };
+struct FileDate { uint16_t time, date; };  // DOS packed formats
+
+class Dos {
+public:
+    explicit Dos(Machine& m);
+    ~Dos();
+
+    // Console
+    void display_char(uint8_t c);                  // 02h
+    void print_string(const char* text);           // 09h: up to (not including) '$'
+    bool direct_console_input(uint8_t& c);         // 06h DL=FFh: false (ZF set) when no key
+    bool console_status();                         // 0Bh: true when a key waits; runs a pending Ctrl-C
+    uint8_t input_no_echo();                       // 08h: waits for a key
+
+    // Files. Names are NUL-terminated; matched on the host without regard to case.
+    DosResult create(const char* name, uint16_t attributes = 0);  // 3Ch
+    DosResult open(const char* name, uint8_t mode);              // 3Dh: 0 read, 1 write, 2 read-write
+    DosResult close(uint16_t handle);                            // 3Eh
+    DosResult read(uint16_t handle, void* buffer, uint32_t count);         // 3Fh (count may exceed 64 KB)
+    DosResult write(uint16_t handle, const void* buffer, uint32_t count);  // 40h; count 0 truncates
+    DosResult seek(uint16_t handle, int32_t offset, uint8_t whence);       // 42h: 0 set, 1 current, 2 end
+    DosResult file_date(uint16_t handle, FileDate& out);                   // 5700h
+    // The host file behind a handle (device, inode), for telling two names of one file apart.
+    bool file_identity(uint16_t handle, uint64_t& device, uint64_t& inode);
+
+    // Disk transfer area and search. The DTA is 43 bytes of the caller's; the found
+    // name is the NUL-terminated text at byte 1Eh, the size a dword at 1Ah,
+    // time and date words at 16h and 18h, attribute byte at 15h.
+    void set_dta(uint8_t* dta);                                    // 1Ah
+    DosResult find_first(const char* pattern, uint16_t attributes); // 4Eh
+    DosResult find_next();                                         // 4Fh
+
+    // Memory blocks in conventional memory, in paragraphs.
+    DosResult allocate(uint16_t paragraphs);                  // 48h: value = segment; on failure BX -> largest
+    uint16_t largest_free() const;                            // what 48h reports in BX on failure
+    DosResult free(uint16_t segment);                         // 49h
+    DosResult resize(uint16_t segment, uint16_t paragraphs);  // 4Ah
+    uint16_t get_strategy() const;                            // 5800h
+    DosResult set_strategy(uint16_t strategy);                // 5801h
+
+    // Program prefix: segment of a 256-byte PSP whose command tail (length at 80h,
+    // text from 81h ending in CR) is argv joined by single blanks, at most 126 bytes
+    // in the PSP; the whole tail (up to 255 bytes) from command_tail().
+    uint16_t psp_segment() const;                             // 62h
+    const char* command_tail() const;
+
+    // Interrupt vectors. A program's own routine gets a far address from
+    // Machine::install_routine; 23h (Ctrl-C) and 1Bh (Ctrl-Break) run it on SIGINT.
+    void set_vector(uint8_t number, FarPtr handler);          // 25h
+    FarPtr get_vector(uint8_t number) const;                  // 35h
+
+    TimeOfDay time_of_day();                                  // 2Ch
+    uint8_t set_date(uint16_t year, uint8_t month, uint8_t day);  // 2Bh: 0 accepted, FFh refused
+
+    [[noreturn]] void exit(uint8_t code);                     // 4Ch: throws ProgramExit
+
+    struct Impl;
+private:
+    Impl* impl_;
+};
+
+}  // namespace pc

@@ -1,0 +1,11 @@
+#include "pc/host/host.h"
+#include "pc/machine.h"
+
+namespace pc {
+
+struct Host::Impl { Machine& m; };
+Host::Host(Machine& m) : impl_(new Impl{m}) {}
+Host::~Host() { delete impl_; }
+bool Host::has_window() const { return false; }
+
+}  // namespace pc

@@ -1,0 +1,97 @@
+// The virtual PC: every device the programs reach, built from a MachineConfig.
+// The programs see only this class, Dos and Regs; nothing else of pc/ is theirs.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+#include "pc/config.h"
+#include "pc/dos/dos.h"
+#include "pc/regs.h"
+
+namespace pc {
+
+class Clock;
+class Memory;
+class Keyboard;
+class TextScreen;
+class Timer;
+class Video;
+class Mouse;
+class Xms;
+class Host;
+
+class Machine {
+public:
+    explicit Machine(const MachineConfig& config = {});
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    const MachineConfig& config() const { return config_; }
+
+    // DOS (INT 21h).
+    Dos& dos() { return *dos_; }
+
+    // BIOS and driver interrupts.
+    void int10(Regs& r);  // video BIOS and VESA BIOS
+    void int16(Regs& r);  // keyboard BIOS
+    void int2f(Regs& r);  // multiplex: XMS presence (4300h) and entry (4310h)
+    void int33(Regs& r);  // mouse driver
+    // A far call to an address a BIOS or driver handed out (XMS entry, VESA WinFuncPtr).
+    void far_call(FarPtr target, Regs& r);
+
+    // Port I/O.
+    uint8_t in8(uint16_t port);
+    void out8(uint16_t port, uint8_t value);
+    void out16(uint16_t port, uint16_t value);  // low byte to port, high byte to port + 1
+
+    // Far memory. The pointer stays valid for 64 KB from seg:off (for A000h: within the
+    // window at its current bank). Writes through it are seen by the devices.
+    uint8_t* far_ptr(uint16_t seg, uint16_t off);
+    // Single reads and writes that let devices bring their state up to date first
+    // (the BIOS data area's keyboard pointers and tick count).
+    uint8_t peek8(uint16_t seg, uint16_t off);
+    uint16_t peek16(uint16_t seg, uint16_t off);
+    void poke8(uint16_t seg, uint16_t off, uint8_t v);
+    void poke16(uint16_t seg, uint16_t off, uint16_t v);
+
+    // A routine of the program's own, given a far address so it can be put in an
+    // interrupt vector (the Ctrl-C / Ctrl-Break handler).
+    FarPtr install_routine(std::function<void()> routine);
+    void call_routine(FarPtr address);
+
+    // Devices, for pc/ itself, pcrun and tests.
+    Clock& clock() { return *clock_; }
+    Memory& memory() { return *memory_; }
+    Keyboard& keyboard() { return *keyboard_; }
+    TextScreen& text() { return *text_; }
+    Timer& timer() { return *timer_; }
+    Video& video() { return *video_; }
+    Mouse& mouse() { return *mouse_; }
+    Xms& xms() { return *xms_; }
+    Host& host() { return *host_; }
+
+    // Brings host input (terminal, window, SIGINT, scripted events) into the machine.
+    // Every call above that can observe input or time does this itself.
+    void service();
+
+    // Ends the session: the display back to text, the terminal restored, recordings flushed.
+    void shutdown();
+
+private:
+    MachineConfig config_;
+    std::unique_ptr<Clock> clock_;
+    std::unique_ptr<Memory> memory_;
+    std::unique_ptr<Keyboard> keyboard_;
+    std::unique_ptr<TextScreen> text_;
+    std::unique_ptr<Timer> timer_;
+    std::unique_ptr<Video> video_;
+    std::unique_ptr<Mouse> mouse_;
+    std::unique_ptr<Xms> xms_;
+    std::unique_ptr<Host> host_;
+    std::unique_ptr<Dos> dos_;
+    std::vector<std::function<void()>> routines_;
+};
+
+}  // namespace pc

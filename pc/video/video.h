@@ -1,0 +1,37 @@
+// The display adapter: VGA, the VESA BIOS, the bank registers of the SVGA chipsets,
+// the DAC and the retrace status, over 1 MB of video memory.
+#pragma once
+#include <cstdint>
+#include "pc/regs.h"
+
+namespace pc {
+
+class Machine;
+
+class Video {
+public:
+    explicit Video(Machine& m);
+    ~Video();
+
+    void int10(Regs& r);                 // every INT 10h function the text screen does not take
+    bool owns_port(uint16_t port) const;
+    uint8_t in8(uint16_t port);
+    void out8(uint16_t port, uint8_t value);
+    bool owns_segment(uint16_t seg) const;            // A000h (and any VESA window segment)
+    uint8_t* far_ptr(uint16_t seg, uint16_t off);     // through the current bank
+    bool owns_far(FarPtr target) const;               // the VESA WinFuncPtr
+    void far_call(FarPtr target, Regs& r);
+    uint8_t current_mode() const;                     // BIOS mode number (03h in text)
+    bool graphics() const;
+
+    // Called at the program's polls: shows the screen, takes a recorded frame.
+    void present();
+    // End of session: back to text, recordings and the snapshot written.
+    void shutdown();
+
+    struct Impl;
+private:
+    Impl* impl_;
+};
+
+}  // namespace pc

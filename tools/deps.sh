@@ -1,0 +1,18 @@
+#!/bin/sh
+# Installs what a fresh machine lacks for building and testing, when run as root;
+# otherwise prints the one command that would.
+PACKAGES="cmake g++ libgtest-dev libsdl2-dev ffmpeg mpeg2dec mjpegtools xvfb xauth"
+missing=""
+for p in $PACKAGES; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+if [ "$(id -u)" = 0 ]; then
+  echo "Installing:$missing"
+  export DEBIAN_FRONTEND=noninteractive
+  (apt-get install -y -qq $missing || (apt-get update -qq && apt-get install -y -qq $missing)) >/dev/null
+else
+  echo "Missing packages:$missing"
+  echo "Install them with: sudo apt-get install -y$missing"
+  exit 1
+fi
