@@ -1,0 +1,8 @@
+#pragma once
+
+namespace torvo {
+
+struct AdapterState {
+};
+
+}  // namespace torvo

@@ -1,0 +1,23 @@
+// One run of TORVO: every subsystem's state, owned by one object, so a test can run
+// the program twice in one process.
+#pragma once
+#include "mpeg/adapter/adapter_state.h"
+#include "mpeg/decode/decoder_state.h"
+#include "mpeg/output/output_state.h"
+#include "mpeg/player/settings.h"
+#include "mpeg/stream/stream_state.h"
+#include "pc/machine.h"
+
+namespace torvo {
+
+struct Context {
+    explicit Context(pc::Machine& m) : machine(m) {}
+    pc::Machine& machine;
+    Settings settings;        // command-line settings and run state (player)
+    StreamState stream;       // bit reader and stream_params (stream)
+    DecoderState decoder;     // frame stores, row buffers, VLC and IDCT tables (decode)
+    OutputState output;       // palette, dithers, raw file writer (output)
+    AdapterState adapter;     // display_mode, bank, line output (adapter)
+};
+
+}  // namespace torvo

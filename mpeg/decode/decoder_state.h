@@ -1,0 +1,8 @@
+#pragma once
+
+namespace torvo {
+
+struct DecoderState {
+};
+
+}  // namespace torvo

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace torvo {
+
+struct StreamState {
+};
+
+}  // namespace torvo
