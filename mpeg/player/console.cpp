@@ -32,7 +32,7 @@ void err_printf(Context& c, const char* format, ...) {
     va_end(args);
 }
 
-void fatal_error(Context& c, const char* format, ...) {
+void fatal_error(Context&, const char* format, ...) {
     va_list args;
     va_start(args, format);
     std::string message = vformat(format, args);
