@@ -98,7 +98,9 @@ void Machine::call_routine(FarPtr address) {
 }
 
 void Machine::service() {
+    host_->service();
     keyboard_->service();
+    video_->present();
     uint16_t t = timer_->ticks();
     uint8_t* bda = memory_->at(0x40, 0x6C);
     bda[0] = uint8_t(t);

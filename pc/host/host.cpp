@@ -7,5 +7,6 @@ struct Host::Impl { Machine& m; };
 Host::Host(Machine& m) : impl_(new Impl{m}) {}
 Host::~Host() { delete impl_; }
 bool Host::has_window() const { return false; }
+void Host::service() {}
 
 }  // namespace pc

@@ -11,6 +11,7 @@ public:
     explicit Host(Machine& m);
     ~Host();
     bool has_window() const;
+    void service();  // window events into the keyboard buffer and the mouse driver
     struct Impl;
 private:
     Impl* impl_;
