@@ -1,0 +1,8 @@
+#pragma once
+
+namespace flicka {
+
+struct InfoState {
+};
+
+}  // namespace flicka

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace flicka {
+
+struct DisplayState {
+};
+
+}  // namespace flicka
