@@ -1,0 +1,20 @@
+// Runs a program in-process on a headless virtual PC with a virtual clock, its console
+// going nowhere, on files written from the fuzzer's input.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "pc/machine.h"
+
+namespace fuzz {
+
+// A scratch directory of this process, made once.
+const std::string& scratch_dir();
+// Writes bytes to scratch_dir()/name and returns the path.
+std::string put_file(const std::string& name, const uint8_t* data, size_t size);
+// Runs program(argv) on a fresh machine; keys is a pcrun-style key script.
+using Program = int (*)(int, char**, pc::Machine&);
+int run(Program program, std::vector<std::string> args, const std::string& keys = "");
+
+}  // namespace fuzz
