@@ -1,0 +1,114 @@
+#include "mpeg/stream/bitreader.h"
+#include <algorithm>
+#include "mpeg/player/console.h"
+
+namespace torvo {
+
+namespace {
+
+constexpr size_t kBlockSize = 64 * 1024;
+constexpr uint64_t kZeroBytes = 4;   // supplied past the end of the file, once per run
+
+uint64_t load_be64(const uint8_t* p) {
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v = (v << 8) | p[i];
+    return v;
+}
+
+// The byte at index s.loaded of the stream as the window sees it: the file's bytes,
+// FFh for any of the first four the file lacks, then zeros.
+uint8_t next_byte(Context& c) {
+    StreamState& s = c.stream;
+    if (s.block_pos == s.block_len && !s.at_eof) {
+        s.block_pos = s.block_len = 0;
+        pc::DosResult r{true, 0};
+        if (s.input_file >= 0)
+            r = c.machine.dos().read(uint16_t(s.input_file), s.block.data(), uint32_t(s.block.size()));
+        // A read error counts as the end of the file.
+        if (r.ok() && r.value > 0) {
+            s.block_len = r.value;
+            s.file_read += r.value;
+        } else {
+            s.at_eof = true;
+            s.file_size = s.file_read;
+            s.load_limit = std::max<uint64_t>(s.file_size, 4) + kZeroBytes;
+        }
+    }
+    if (s.block_pos < s.block_len) return s.block[s.block_pos++];
+    return s.loaded < 4 ? 0xFF : 0x00;
+}
+
+[[noreturn]] void end_of_file(Context& c) {
+    err_printf(c, "pos=%ld\n", long(int32_t(c.stream.file_size)));
+    fatal_error(c, "EOF\n");
+}
+
+}  // namespace
+
+void initbits(Context& c) {
+    StreamState& s = c.stream;
+    s.block.resize(kBlockSize);
+    s.block_pos = s.block_len = 0;
+    s.file_read = 0;
+    s.at_eof = false;
+    s.file_size = 0;
+    s.load_limit = UINT64_MAX;
+    s.window = 0;
+    s.nbits = 0;
+    s.loaded = 0;
+    refill_window(c);
+}
+
+void refill_window(Context& c) {
+    StreamState& s = c.stream;
+    while (s.nbits <= 56 && s.loaded < s.load_limit) {
+        if (s.block_len - s.block_pos >= 8) {
+            // Whole bytes as fit; the bits of a partial byte below them are the stream's
+            // own and are laid in again, unchanged, by the next refill.
+            s.window |= load_be64(&s.block[s.block_pos]) >> s.nbits;
+            int take = (64 - s.nbits) >> 3;
+            s.block_pos += size_t(take);
+            s.loaded += uint64_t(take);
+            s.nbits += take * 8;
+            break;
+        }
+        uint8_t byte = next_byte(c);
+        s.window |= uint64_t(byte) << (56 - s.nbits);
+        s.nbits += 8;
+        s.loaded += 1;
+    }
+    // Only past the last zero byte can fewer than 32 bits remain.
+    if (s.nbits < 32) end_of_file(c);
+}
+
+void get1bit_end_test(Context& c) {
+    // A bit-at-a-time reader fetches a byte when its position is byte-aligned; that
+    // byte lies four past the next one.
+    const StreamState& s = c.stream;
+    uint64_t pos = bit_position(c);
+    if (pos % 8 == 0 && pos / 8 + 4 >= s.load_limit - kZeroBytes) end_of_file(c);
+}
+
+void next_start_code(Context& c) {
+    flushbits(c, c.stream.nbits & 7);
+    while (showbits(c, 24) != 1) flushbits(c, 8);
+}
+
+bool find_start_code(Context& c) {
+    StreamState& s = c.stream;
+    flushbits(c, s.nbits & 7);
+    while (showbits(c, 24) != 1) {
+        if (s.at_eof && bit_position(c) + 8 > 8 * (s.load_limit - kZeroBytes)) return false;
+        flushbits(c, 8);
+    }
+    return true;
+}
+
+int32_t file_position(const Context& c) {
+    const StreamState& s = c.stream;
+    uint64_t fetched = (bit_position(c) + 39) / 8;
+    if (s.at_eof) fetched = std::min(fetched, s.file_size);
+    return int32_t(fetched);
+}
+
+}  // namespace torvo

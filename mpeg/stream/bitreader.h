@@ -1,0 +1,56 @@
+// The bit reader: the stream's bits, most significant first, with the next 32 always
+// visible. showbits / flushbits / getbits / get1bit are the decoder's hot path.
+#pragma once
+#include <cstdint>
+#include "mpeg/context.h"
+
+namespace torvo {
+
+// Starts reading input_file from its current position (the start of the file).
+void initbits(Context& c);
+// To the next byte boundary, then whole bytes until the next 24 bits are 000001h.
+void next_start_code(Context& c);
+// As next_start_code, but returns false instead of ending the program when the file
+// ends before a start code prefix.
+bool find_start_code(Context& c);
+// Bytes fetched from the file so far, as the traces and the end-of-file message count them.
+int32_t file_position(const Context& c);
+// Bit position of the next unconsumed bit from the start of the file.
+inline uint64_t bit_position(const Context& c) { return 8 * c.stream.loaded - uint64_t(c.stream.nbits); }
+
+// Out-of-line parts of the fast operations below.
+void refill_window(Context& c);   // ends the program when more bits are consumed than exist
+void get1bit_end_test(Context& c);
+
+// The next n bits (1-32), right-aligned; consumes nothing.
+inline uint32_t showbits(Context& c, int n) {
+    return uint32_t(c.stream.window >> (64 - n));
+}
+
+// Consumes n bits (0-32).
+inline void flushbits(Context& c, int n) {
+    StreamState& s = c.stream;
+    s.window <<= n;
+    s.nbits -= n;
+    if (s.nbits < 40) refill_window(c);
+}
+
+inline uint32_t getbits(Context& c, int n) {
+    uint32_t v = showbits(c, n);
+    flushbits(c, n);
+    return v;
+}
+
+// One bit; unlike flushbits, a byte it must fetch past the end of the file is fatal
+// at once, without the zero-byte allowance.
+inline uint32_t get1bit(Context& c) {
+    StreamState& s = c.stream;
+    if (s.at_eof) get1bit_end_test(c);
+    uint32_t bit = uint32_t(s.window >> 63);
+    s.window <<= 1;
+    s.nbits -= 1;
+    if (s.nbits < 40) refill_window(c);
+    return bit;
+}
+
+}  // namespace torvo

@@ -1,0 +1,152 @@
+#include "mpeg/stream/bitreader.h"
+#include "mpeg/player/console.h"
+#include "tests/mpeg_stream/stream_harness.h"
+
+using torvo::FatalError;
+using torvo_test::StreamHarness;
+
+namespace {
+
+std::vector<uint8_t> counting_bytes(size_t n) {
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; ++i) v[i] = uint8_t(i * 37 + 11);
+    return v;
+}
+
+// The reference: the same stream read one bit at a time.
+uint32_t reference_bits(const std::vector<uint8_t>& bytes, uint64_t pos, int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i, ++pos) {
+        size_t byte = size_t(pos / 8);
+        int bit = byte < bytes.size() ? (bytes[byte] >> (7 - pos % 8)) & 1 : 0;
+        v = (v << 1) | uint32_t(bit);
+    }
+    return v;
+}
+
+}  // namespace
+
+TEST(BitReader, ShowbitsAfterInitbitsIsTheFirstFourBytes) {
+    StreamHarness h({0x12, 0x34, 0x56, 0x78, 0x9A});
+    torvo::initbits(h.c);
+    EXPECT_EQ(torvo::showbits(h.c, 32), 0x12345678u);
+    EXPECT_EQ(torvo::showbits(h.c, 4), 0x1u);
+    EXPECT_EQ(torvo::file_position(h.c), 4);
+}
+
+TEST(BitReader, ShortFileShowsFFForMissingBytesOfTheFirstFour) {
+    StreamHarness h({0x00, 0x00});
+    torvo::initbits(h.c);
+    EXPECT_EQ(torvo::showbits(h.c, 32), 0x0000FFFFu);
+    EXPECT_EQ(torvo::file_position(h.c), 2);
+}
+
+// Mixed reads across many refills agree with a bit-at-a-time reader, values and positions.
+TEST(BitReader, MixedReadsMatchBitByBitReading) {
+    std::vector<uint8_t> bytes = counting_bytes(200000);
+    StreamHarness h(bytes);
+    torvo::initbits(h.c);
+    uint64_t pos = 0;
+    const int widths[] = {1, 3, 32, 7, 8, 24, 5, 17, 1, 1, 12, 31, 2};
+    for (int round = 0; pos + 64 < bytes.size() * 8; ++round) {
+        int n = widths[round % 13];
+        ASSERT_EQ(torvo::showbits(h.c, 32), reference_bits(bytes, pos, 32)) << "at bit " << pos;
+        uint32_t got = round % 3 == 0 && n == 1 ? torvo::get1bit(h.c) : torvo::getbits(h.c, n);
+        ASSERT_EQ(got, reference_bits(bytes, pos, n)) << "at bit " << pos;
+        pos += uint64_t(n);
+        ASSERT_EQ(torvo::file_position(h.c), int32_t((pos + 39) / 8));
+    }
+}
+
+TEST(BitReader, NextStartCodeDropsTheRestOfTheByteThenSkipsToThePrefix) {
+    StreamHarness h({0xFF, 0x12, 0x00, 0x00, 0x00, 0x01, 0xB3, 0x00, 0x00, 0x00, 0x00});
+    torvo::initbits(h.c);
+    EXPECT_EQ(torvo::getbits(h.c, 3), 0x7u);
+    torvo::next_start_code(h.c);
+    EXPECT_EQ(torvo::bit_position(h.c), 3u * 8);
+    EXPECT_EQ(torvo::showbits(h.c, 32), 0x000001B3u);
+}
+
+TEST(BitReader, NextStartCodeOnAPrefixConsumesNothing) {
+    StreamHarness h({0x00, 0x00, 0x01, 0xB3, 0x55});
+    torvo::initbits(h.c);
+    torvo::next_start_code(h.c);
+    EXPECT_EQ(torvo::bit_position(h.c), 0u);
+    EXPECT_EQ(torvo::getbits(h.c, 32), 0x000001B3u);
+}
+
+// A file ending in the sequence end code: consuming it uses the four zero bytes.
+TEST(BitReader, EndCodeAtTheEndOfTheFileReadsWithoutError) {
+    StreamHarness h({0x00, 0x00, 0x01, 0xB8, 0x00, 0x00, 0x01, 0xB7});
+    torvo::initbits(h.c);
+    EXPECT_EQ(torvo::getbits(h.c, 32), 0x000001B8u);
+    torvo::next_start_code(h.c);
+    EXPECT_EQ(torvo::getbits(h.c, 32), 0x000001B7u);
+    EXPECT_EQ(torvo::showbits(h.c, 32), 0u);
+    EXPECT_EQ(torvo::file_position(h.c), 8);
+}
+
+// Every bit of the file can be consumed; one more is fatal, after "pos=" with the size.
+TEST(BitReader, OneBitPastTheAllowanceIsFatal) {
+    struct Case {
+        size_t size;
+        int chunk;  // bits per flushbits
+    } cases[] = {{8, 1}, {8, 32}, {13, 8}, {200, 7}, {70000, 32}, {3, 1}, {0, 5}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "size " << k.size << " chunk " << k.chunk);
+        StreamHarness h(counting_bytes(k.size));
+        torvo::initbits(h.c);
+        // A file shorter than four bytes counts as four (the missing ones read as FFh).
+        const uint64_t total = 8 * std::max<uint64_t>(k.size, 4);
+        uint64_t pos = 0;
+        for (; pos + uint64_t(k.chunk) <= total; pos += uint64_t(k.chunk)) torvo::flushbits(h.c, k.chunk);
+        int rest = int(total - pos);
+        torvo::flushbits(h.c, rest);
+        EXPECT_EQ(torvo::showbits(h.c, 32), 0u);
+        try {
+            torvo::flushbits(h.c, 1);
+            ADD_FAILURE() << "no end of file";
+        } catch (const FatalError& e) {
+            EXPECT_EQ(e.message, "EOF\n");
+        }
+        EXPECT_EQ(h.console.err(), "pos=" + std::to_string(k.size) + "\n");
+    }
+}
+
+// get1bit does not get the zero bytes: a byte it must fetch past the end is fatal.
+TEST(BitReader, Get1bitNeedingAByteAtTheEndIsFatalAtOnce) {
+    struct Case {
+        uint64_t before;  // bits consumed with flushbits first
+        bool fatal;
+    } cases[] = {
+        {0, false},      // byte 4 exists
+        {8, true},       // needs byte 5 of a 5-byte file
+        {9, false},      // mid-byte: no fetch
+        {15, false},
+        {16, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.before);
+        StreamHarness h({1, 2, 3, 4, 0x80});
+        torvo::initbits(h.c);
+        for (uint64_t i = 0; i < k.before; ++i) torvo::flushbits(h.c, 1);
+        if (k.fatal) {
+            EXPECT_THROW(torvo::get1bit(h.c), FatalError);
+            EXPECT_EQ(h.console.err(), "pos=5\n");
+        } else {
+            EXPECT_EQ(torvo::get1bit(h.c), reference_bits({1, 2, 3, 4, 0x80}, k.before, 1));
+            EXPECT_EQ(h.console.err(), "");
+        }
+    }
+}
+
+// The header search ends quietly where the plain search would fail.
+TEST(BitReader, FindStartCodeStopsAtTheEndInsteadOfFailing) {
+    StreamHarness h({0x00, 0x00, 0x01, 0x00, 0x12, 0x34, 0x00});
+    torvo::initbits(h.c);
+    EXPECT_TRUE(torvo::find_start_code(h.c));
+    torvo::flushbits(h.c, 32);
+    EXPECT_FALSE(torvo::find_start_code(h.c));
+    EXPECT_EQ(h.console.err(), "");
+    EXPECT_THROW(torvo::next_start_code(h.c), FatalError);
+}
