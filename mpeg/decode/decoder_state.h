@@ -1,8 +1,70 @@
+// The picture decoder's state: geometry, the two frame stores, the macroblock-row
+// buffers, the clamp tables, and the per-slice / per-macroblock decoding state.
 #pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
 
 namespace torvo {
 
+struct Context;
+
+// One picture as three planes, stride equal to the plane width, no margin.
+struct frame_store {
+    uint8_t* y = nullptr;
+    uint8_t* cb = nullptr;
+    uint8_t* cr = nullptr;
+};
+
+// The coded coefficients of one block as (natural position, value) pairs.
+struct coef_list {
+    int16_t ncoeff = 0;
+    int16_t coef_pos[64] = {};
+    int16_t coef_val[64] = {};
+};
+
 struct DecoderState {
+    DecoderState() = default;
+    DecoderState(const DecoderState&) = delete;
+    DecoderState& operator=(const DecoderState&) = delete;
+
+    // Geometry, fixed by the first sequence header.
+    int16_t mb_width = 0, mb_height = 0;
+    int16_t coded_width = 0, coded_height = 0;
+
+    // old_ref: forward reference and the anchor on its way to the output;
+    // new_ref: backward reference and the store an anchor is decoded into.
+    frame_store old_ref, new_ref;
+    uint8_t* row_buf_y = nullptr;   // 16 lines of coded_width
+    uint8_t* row_buf_cb = nullptr;  // 8 lines of coded_width / 2
+    uint8_t* row_buf_cr = nullptr;
+    const uint8_t* pixel_clip = nullptr;  // valid for indexes -384..639: clamp to 0..255
+
+    int16_t first_picture = 1;  // cleared by the frame loop after the first picture
+    int16_t decode_error = 0;
+
+    // Picture and slice state. Macroblock addresses are kept wider than 16 bits so that
+    // a stream's address increments cannot wrap them back into the picture.
+    int32_t mb_count = 0;
+    int32_t mba = 0;
+    int16_t macroblock_type = 0;
+    int16_t cbp = 0;
+    int16_t pmv_forw_h = 0, pmv_forw_v = 0, pmv_back_h = 0, pmv_back_v = 0;
+    int16_t h_forw = 0, v_forw = 0, h_back = 0, v_back = 0;
+    int16_t dc_pred_y = 0, dc_pred_cb = 0, dc_pred_cr = 0;
+
+    alignas(32) int16_t mb_blocks[6][64] = {};
+    coef_list coefs;
+
+    // Inverse-DCT tables, built by init_idct.
+    int16_t idct_clip_table[1024] = {};   // entry i + 512 holds i clamped to -256..255
+    alignas(32) int16_t basis_images[64][64] = {};
+
+    // Storage behind the pointers above, allocated once by init_frame_stores.
+    std::unique_ptr<uint8_t[]> clip_memory, row_memory, plane_memory;
+
+    // Test hook: called with every (row_y, nlines) that goes to output_rows.
+    std::function<void(Context&, int, int)> row_observer;
 };
 
 }  // namespace torvo

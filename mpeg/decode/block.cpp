@@ -1,0 +1,93 @@
+// Block coefficients as a (position, value) list, DC prediction, and the two inverse
+// quantisers with mismatch control.
+#include <algorithm>
+#include <cstdlib>
+#include "mpeg/decode/reconstruct.h"
+#include "mpeg/player/console.h"
+
+namespace torvo {
+
+namespace {
+
+// Scan index to natural position.
+constexpr int16_t zigzag[64] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+}  // namespace
+
+void decode_block(Context& c, int comp, int intra) {
+    DecoderState& d = c.decoder;
+    coef_list& l = d.coefs;
+    l.ncoeff = 0;
+    int i = 0;
+    if (intra) {
+        int16_t& pred = comp < 4 ? d.dc_pred_y : comp == 4 ? d.dc_pred_cb : d.dc_pred_cr;
+        pred = int16_t(pred + (comp < 4 ? get_dc_diff_lum(c) : get_dc_diff_chrom(c)));
+        l.coef_val[0] = pred;
+        if (d.decode_error) return;
+        if (pred != 0) {
+            l.coef_pos[0] = 0;
+            l.ncoeff = 1;
+        }
+        i = 1;
+    }
+    for (;;) {
+        int16_t run = 0, level = 0;
+        getAC(c, run, level, i == 0);
+        if (d.decode_error || run == 64) return;
+        i += run;
+        if (i >= 64) {
+            if (!c.settings.quiet) out_printf(c, "DCT coeff index (i) out of bounds\n");
+            d.decode_error = 1;
+            return;
+        }
+        l.coef_pos[l.ncoeff] = zigzag[i];
+        l.coef_val[l.ncoeff] = level;
+        ++l.ncoeff;
+        ++i;
+    }
+}
+
+namespace {
+
+// The products are formed in 32 bits and the result saturated to -2048..2047, so no
+// value wraps and the inverse DCT receives in-range values.
+inline int16_t reconstructed(int v, int32_t a) {
+    if (a != 0 && (a & 1) == 0) a -= 1;
+    return int16_t(std::clamp<int32_t>(v > 0 ? a : -a, -2048, 2047));
+}
+
+void dequantise(Context& c, const int16_t* w, int start, bool intra) {
+    coef_list& l = c.decoder.coefs;
+    const int32_t q = params(c).quant_scale;
+    for (int k = start; k < l.ncoeff; ++k) {
+        int v = l.coef_val[k];
+        if (v == 0) {
+            out_printf(c, ".");
+            continue;
+        }
+        int32_t m = int32_t(uint16_t(w[l.coef_pos[k]])) * q;
+        int32_t a = intra ? (std::abs(v) * m) >> 3 : ((2 * std::abs(v) + 1) * m) >> 4;
+        l.coef_val[k] = reconstructed(v, a);
+    }
+}
+
+}  // namespace
+
+void dequant_intra(Context& c) {
+    coef_list& l = c.decoder.coefs;
+    int start = 0;
+    if (l.ncoeff > 0 && l.coef_pos[0] == 0) {
+        l.coef_val[0] = int16_t(std::clamp(l.coef_val[0] * 8, -2048, 2047));
+        start = 1;
+    }
+    dequantise(c, params(c).intra_quantizer_matrix, start, true);
+}
+
+void dequant_non_intra(Context& c) {
+    dequantise(c, params(c).non_intra_quantizer_matrix, 0, false);
+}
+
+}  // namespace torvo

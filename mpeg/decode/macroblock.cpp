@@ -1,0 +1,140 @@
+// Macroblock layer: type, quantiser, motion vectors, coded block pattern and blocks,
+// then reconstruction into the row buffers and the end of each macroblock row.
+#include <algorithm>
+#include <cstring>
+#include "mpeg/decode/reconstruct.h"
+#include "mpeg/decode/vlc_tables.h"
+#include "mpeg/player/console.h"
+#include "mpeg/stream/bitreader.h"
+
+namespace torvo {
+
+namespace {
+
+// One motion vector (horizontal, then vertical) and its traces; false when a code was
+// invalid. dir names the direction in the traces: "forw" or "back".
+bool read_vector(Context& c, const char* dir, int r_size_code, int full, int16_t& pmv_h,
+                 int16_t& pmv_v, int16_t& h, int16_t& v) {
+    DecoderState& d = c.decoder;
+    // The forbidden f_code 0 (r_size -1) decodes as f_code 1.
+    const int r_size = std::clamp(r_size_code, 0, 6);
+    int16_t codes[4];
+    for (int k = 0; k < 2; ++k) {
+        int16_t code = get_motion_code(c);
+        if (d.decode_error) return false;
+        int16_t r = (r_size > 0 && code != 0) ? int16_t(getbits(c, r_size)) : int16_t(0);
+        codes[2 * k] = code;
+        codes[2 * k + 1] = r;
+        (k == 0 ? h : v) = recon_motion_vector(k == 0 ? pmv_h : pmv_v, r_size, code, r, full);
+    }
+    if (c.settings.verbose > 3)
+        out_printf(c, "   h_%s_code=%d, h_%s_r=%d, v_%s_code=%d, v_%s_r=%d\n", dir, codes[0], dir,
+                   codes[1], dir, codes[2], dir, codes[3]);
+    if (c.settings.verbose > 2) out_printf(c, "  h_%s=%d,v_%s=%d\n", dir, h, dir, v);
+    return true;
+}
+
+// The coded part of a macroblock up to its blocks; false when it was left on an error.
+bool read_macroblock(Context& c) {
+    DecoderState& d = c.decoder;
+    auto& sp = params(c);
+    const int verbose = c.settings.verbose;
+    int16_t type;
+    switch (sp.pict_type) {
+        case 1: type = get_mb_type_i(c); break;
+        case 2: type = get_mb_type_p(c); break;
+        case 3: type = get_mb_type_b(c); break;
+        default: type = get_mb_type_d(c); break;
+    }
+    if (d.decode_error) return false;
+    d.macroblock_type = type;
+    if (verbose > 2) out_printf(c, "  macroblock_type=%d\n", type);
+    if (type & MB_QUANT) {
+        sp.quant_scale = int16_t(getbits(c, 5));
+        if (verbose > 2) out_printf(c, "  quant_scale (mb) %d\n", sp.quant_scale);
+    }
+    if ((type & MB_FORWARD) && !read_vector(c, "forw", sp.forw_r_size, sp.full_forw, d.pmv_forw_h,
+                                            d.pmv_forw_v, d.h_forw, d.v_forw))
+        return false;
+    if ((type & MB_BACKWARD) && !read_vector(c, "back", sp.back_r_size, sp.full_back, d.pmv_back_h,
+                                             d.pmv_back_v, d.h_back, d.v_back))
+        return false;
+    const bool intra = type & MB_INTRA;
+    if (intra || (sp.pict_type == 2 && !(type & MB_FORWARD)))
+        d.pmv_forw_h = d.pmv_forw_v = d.h_forw = d.v_forw = 0;
+    if (intra) d.pmv_back_h = d.pmv_back_v = 0;
+    if (type & MB_PATTERN) {
+        d.cbp = get_cbp(c);
+        if (d.decode_error) return false;
+    } else {
+        d.cbp = intra ? 63 : 0;
+    }
+    if (verbose > 2) out_printf(c, "  cbp=%d\n", d.cbp);
+    for (int b = 0; b < 6; ++b) {
+        int16_t* block = d.mb_blocks[b];
+        if (d.cbp & (32 >> b)) {
+            decode_block(c, b, intra);
+            if (d.decode_error) return false;
+            if (intra) dequant_intra(c);
+            else dequant_non_intra(c);
+            idct_block(d, block);
+        } else {
+            std::memset(block, 0, sizeof d.mb_blocks[b]);
+        }
+    }
+    if (verbose > 3) {
+        out_printf(c, "%3d %02x %2d ", d.mba, type, sp.quant_scale);
+        if (type & MB_FORWARD) out_printf(c, "%4d %4d ", d.h_forw, d.v_forw);
+        else out_printf(c, "          ");
+        if (type & MB_BACKWARD) out_printf(c, "%4d %4d ", d.h_back, d.v_back);
+        else out_printf(c, "          ");
+        out_printf(c, "%02x\n", d.cbp);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool decode_macroblock(Context& c, int mba_inc) {
+    DecoderState& d = c.decoder;
+    auto& sp = params(c);
+    for (int k = mba_inc; k >= 1; --k) {
+        if (d.mba < 0 || d.mba >= d.mb_count) {
+            if (!c.settings.quiet) out_printf(c, "Too many macroblocks in picture\n");
+            return false;
+        }
+        const int x = 16 * (d.mba % d.mb_width), y = 16 * (d.mba / d.mb_width);
+        bool coded_intra = false;
+        if (k == 1) {
+            if (!read_macroblock(c)) return true;
+            coded_intra = d.macroblock_type & MB_INTRA;
+        } else {
+            if (sp.pict_type == 2) d.pmv_forw_h = d.pmv_forw_v = d.h_forw = d.v_forw = 0;
+            std::memset(d.mb_blocks, 0, sizeof d.mb_blocks);
+        }
+        const int use_forw = sp.pict_type == 2 || (d.macroblock_type & MB_FORWARD);
+        const int use_back = (d.macroblock_type & MB_BACKWARD) ? 1 : 0;
+        for (int b = 0; b < 6; ++b) {
+            int16_t* block = d.mb_blocks[b];
+            if (!coded_intra) {
+                if (b < 4)
+                    form_prediction(d, block, 0, x + 8 * (b & 1), y + 8 * (b >> 1), d.h_forw,
+                                    d.v_forw, d.h_back, d.v_back, use_forw, use_back);
+                else
+                    form_prediction(d, block, b - 3, x / 2, y / 2, d.h_forw, d.v_forw, d.h_back,
+                                    d.v_back, use_forw, use_back);
+                d.dc_pred_y = d.dc_pred_cb = d.dc_pred_cr = 0;
+            }
+            if (b < 4)
+                put_block(d, block, d.row_buf_y + d.coded_width * 8 * (b >> 1) + 8 * (b & 1) + x, 1);
+            else
+                put_block(d, block, (b == 4 ? d.row_buf_cb : d.row_buf_cr) + x / 2, 2);
+        }
+        if (x == d.coded_width - 16)
+            finish_mb_row(c, y, std::clamp(sp.vertical_size - y, 0, 16));
+        ++d.mba;
+    }
+    return true;
+}
+
+}  // namespace torvo

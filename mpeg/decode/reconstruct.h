@@ -1,0 +1,45 @@
+// The picture decoder's inner operations, shared by its files and its tests.
+#pragma once
+#include <cstdint>
+#include "mpeg/context.h"
+
+namespace torvo {
+
+inline StreamParams& params(Context& c) { return c.stream.stream_params; }
+
+// Variable-length code decoders (each reports an invalid code and sets decode_error).
+int16_t get_mba_inc(Context& c);
+int16_t get_mb_type_i(Context& c);
+int16_t get_mb_type_p(Context& c);
+int16_t get_mb_type_b(Context& c);
+int16_t get_mb_type_d(Context& c);
+int16_t get_motion_code(Context& c);
+int16_t get_cbp(Context& c);
+int16_t get_dc_diff_lum(Context& c);
+int16_t get_dc_diff_chrom(Context& c);
+void getAC(Context& c, int16_t& run, int16_t& level, int first);
+
+// Coefficients of one block into c.decoder.coefs, and their inverse quantisation.
+void decode_block(Context& c, int comp, int intra);
+void dequant_intra(Context& c);
+void dequant_non_intra(Context& c);
+
+// Inverse DCT of the current coefficient list into a block.
+void idct_block(DecoderState& d, int16_t* block);
+void sparse_idct(const DecoderState& d, int16_t* block);
+void fast_idct(int16_t* block);
+
+// Motion-compensated prediction added into a block (prediction - 128 per sample) for
+// component comp (0 Y, 1 Cb, 2 Cr) at sample position (bx, by) of its plane; forward
+// from old_ref, backward from new_ref; vectors in half-pel units of luminance.
+void form_prediction(const DecoderState& d, int16_t* block, int comp, int bx, int by, int h_forw,
+                     int v_forw, int h_back, int v_back, int use_forw, int use_back);
+
+// Macroblocks and picture rows.
+int16_t recon_motion_vector(int16_t& pred, int r_size, int motion_code, int motion_r, int full);
+bool decode_macroblock(Context& c, int mba_inc);  // false: the picture ended
+void put_block(const DecoderState& d, const int16_t* block, uint8_t* dst, int divisor);
+void finish_mb_row(Context& c, int row_y, int nlines);
+void decode_picture(Context& c);
+
+}  // namespace torvo

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+#include "mpeg/decode/decode.h"
+#include "mpeg/decode/reconstruct.h"
+#include "pc/machine.h"
+#include "tests/mpeg_decode/decode_support.h"
+
+namespace {
+
+using torvo::Context;
+
+struct Idct : ::testing::Test {
+    pc::Machine machine{decode_test::headless()};
+    Context c{machine};
+    int16_t block[64] = {};
+
+    void SetUp() override { torvo::init_idct(c); }
+
+    void list(std::initializer_list<std::pair<int, int>> entries) {
+        auto& l = c.decoder.coefs;
+        l.ncoeff = 0;
+        for (auto [pos, val] : entries) {
+            l.coef_pos[l.ncoeff] = int16_t(pos);
+            l.coef_val[l.ncoeff] = int16_t(val);
+            ++l.ncoeff;
+        }
+    }
+    std::vector<int> row(int r) const { return std::vector<int>(block + 8 * r, block + 8 * r + 8); }
+};
+
+TEST_F(Idct, TablesHoldTheClampAndTheBasisImages) {
+    const auto& d = c.decoder;
+    EXPECT_EQ(d.idct_clip_table[0], -256);
+    EXPECT_EQ(d.idct_clip_table[512 - 257], -256);
+    EXPECT_EQ(d.idct_clip_table[512 - 256], -256);
+    EXPECT_EQ(d.idct_clip_table[512 + 100], 100);
+    EXPECT_EQ(d.idct_clip_table[512 + 255], 255);
+    EXPECT_EQ(d.idct_clip_table[1023], 255);
+    for (int n = 0; n < 64; ++n) EXPECT_EQ(d.basis_images[0][n], 8192);
+    std::vector<int> first(d.basis_images[1], d.basis_images[1] + 8);
+    EXPECT_EQ(first, (std::vector<int>{11363, 9633, 6436, 2260, -2260, -6436, -9633, -11363}));
+    int lo = 0, hi = 0;
+    for (auto& image : d.basis_images)
+        for (int16_t v : image) lo = std::min<int>(lo, v), hi = std::max<int>(hi, v);
+    EXPECT_EQ(lo, -15760);
+    EXPECT_EQ(hi, 15760);
+}
+
+struct SparseCase {
+    std::vector<std::pair<int, int>> entries;
+    int row;
+    std::vector<int> expected;  // the first entries of that row
+};
+
+TEST_F(Idct, SparseExamples) {
+    const SparseCase cases[] = {
+        {{}, 0, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {{{0, 40}}, 5, {5, 5, 5, 5, 5, 5, 5, 5}},
+        {{{0, -12}}, 7, {-1, -1, -1, -1, -1, -1, -1, -1}},
+        {{{0, 20}}, 0, {3, 3, 3, 3, 3, 3, 3, 3}},
+        {{{1, 100}}, 0, {17, 15, 10, 3, -3, -10, -15, -17}},
+        {{{1, 100}}, 6, {17, 15, 10, 3, -3, -10, -15, -17}},
+        {{{0, 40}, {1, -7}}, 0, {4, 4, 4, 5, 5, 6, 6, 6}},
+        {{{1, 2000}, {9, 2000}}, 0, {255, 255, 255, 165}},
+        // Far outside the stream's range: sums beyond the clip table clamp as it does.
+        {{{1, 30000}, {9, 30000}}, 0, {255, 255}},
+        {{{1, -30000}, {9, -30000}}, 0, {-256, -256}},
+    };
+    for (const auto& k : cases) {
+        auto& l = c.decoder.coefs;
+        l.ncoeff = 0;
+        for (auto [pos, val] : k.entries) {
+            l.coef_pos[l.ncoeff] = int16_t(pos);
+            l.coef_val[l.ncoeff++] = int16_t(val);
+        }
+        std::fill(std::begin(block), std::end(block), 99);
+        torvo::idct_block(c.decoder, block);
+        auto got = row(k.row);
+        got.resize(k.expected.size());
+        EXPECT_EQ(got, k.expected) << "entries " << k.entries.size() << " row " << k.row;
+    }
+}
+
+TEST_F(Idct, ThreeEntriesGoThroughTheFastTransform) {
+    list({{0, 80}, {1, 30}, {8, -20}});
+    std::fill(std::begin(block), std::end(block), 99);
+    torvo::idct_block(c.decoder, block);
+    EXPECT_EQ(row(0), (std::vector<int>{11, 11, 9, 7, 5, 3, 2, 1}));
+    EXPECT_EQ(row(7), (std::vector<int>{19, 18, 16, 15, 13, 11, 9, 8}));
+}
+
+TEST_F(Idct, FastTransformRoundsExactHalvesDown) {
+    for (auto [dc, expected] : {std::pair{12, 1}, {-12, -2}, {0, 0}, {8, 1}}) {
+        std::fill(std::begin(block), std::end(block), 0);
+        block[0] = int16_t(dc);
+        torvo::fast_idct(block);
+        for (int n = 0; n < 64; ++n) ASSERT_EQ(block[n], expected) << "dc " << dc << " sample " << n;
+    }
+}
+
+TEST_F(Idct, FastTransformStaysCloseToTheExactTransform) {
+    // A dense block inside the stream's range. The high halves of the products round down,
+    // so errors add up in one direction; a wrong constant or output order is far outside this.
+    int16_t coef[64];
+    for (int p = 0; p < 64; ++p) coef[p] = int16_t(((p * 37) % 61 - 30) * (p < 8 ? 20 : 3));
+    std::copy(coef, coef + 64, block);
+    torvo::fast_idct(block);
+    const auto& d = c.decoder;
+    double total = 0;
+    for (int n = 0; n < 64; ++n) {
+        double exact = 0;
+        for (int p = 0; p < 64; ++p) exact += coef[p] * d.basis_images[p][n] / 65536.0;
+        EXPECT_NEAR(block[n], exact, 4.5) << "sample " << n;
+        total += std::abs(block[n] - exact);
+    }
+    EXPECT_LT(total / 64, 1.5);
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <vector>
+#include "mpeg/decode/reconstruct.h"
+#include "pc/machine.h"
+
+namespace {
+
+using torvo::DecoderState;
+
+// Two 32x32 pictures (luma 32x32, chroma 16x16) with distinct sample patterns.
+struct Predict : ::testing::Test {
+    DecoderState d;
+    std::vector<uint8_t> forw = std::vector<uint8_t>(32 * 32 + 2 * 16 * 16);
+    std::vector<uint8_t> back = std::vector<uint8_t>(32 * 32 + 2 * 16 * 16);
+    int16_t block[64] = {};
+
+    void SetUp() override {
+        d.coded_width = d.coded_height = 32;
+        for (size_t i = 0; i < forw.size(); ++i) {
+            forw[i] = uint8_t((i * 7 + (i / 32) * 3) & 0xFF);
+            back[i] = uint8_t((i * 13 + 100) & 0xFF);
+        }
+        d.old_ref = {forw.data(), forw.data() + 1024, forw.data() + 1024 + 256};
+        d.new_ref = {back.data(), back.data() + 1024, back.data() + 1024 + 256};
+    }
+    static int at(const std::vector<uint8_t>& p, int offset, int stride, int x, int y) {
+        return p[size_t(offset + y * stride + x)];
+    }
+    // One direction's interpolated sample at half-pel vector (h, v) from (bx + k, by + r).
+    static int one(const std::vector<uint8_t>& p, int offset, int stride, int size, int bx, int by,
+                   int h, int v, int k, int r) {
+        auto s = [&](int x, int y) {
+            return at(p, offset, stride, std::clamp(x, 0, size - 1), std::clamp(y, 0, size - 1));
+        };
+        int x = bx + k + (h >> 1), y = by + r + (v >> 1);
+        if ((h & 1) && (v & 1)) return (s(x, y) + s(x + 1, y) + s(x, y + 1) + s(x + 1, y + 1) + 2) >> 2;
+        if (h & 1) return (s(x, y) + s(x + 1, y) + 1) >> 1;
+        if (v & 1) return (s(x, y) + s(x, y + 1) + 1) >> 1;
+        return s(x, y);
+    }
+};
+
+TEST_F(Predict, EveryHalfPelCombinationOfOneAndTwoSources) {
+    // Vectors chosen to give each half flag combination; forward, backward and both.
+    const int vecs[4][2] = {{2, 4}, {3, -2}, {-4, 5}, {-3, -5}};
+    for (int use = 1; use <= 3; ++use) {
+        for (auto& f : vecs) {
+            for (auto& b : vecs) {
+                std::fill(std::begin(block), std::end(block), 10);
+                torvo::form_prediction(d, block, 0, 8, 16, f[0], f[1], b[0], b[1], use & 1, use >> 1);
+                for (int r = 0; r < 8; ++r)
+                    for (int k = 0; k < 8; ++k) {
+                        int pf = one(forw, 0, 32, 32, 8, 16, f[0], f[1], k, r);
+                        int pb = one(back, 0, 32, 32, 8, 16, b[0], b[1], k, r);
+                        int p = use == 3 ? (pf + pb + 1) >> 1 : use == 1 ? pf : pb;
+                        ASSERT_EQ(block[8 * r + k], 10 + p - 128)
+                            << "use " << use << " f " << f[0] << "," << f[1] << " b " << b[0] << ","
+                            << b[1] << " at " << r << "," << k;
+                    }
+            }
+        }
+    }
+}
+
+TEST_F(Predict, ChromaHalvesTheVectorTowardZero) {
+    struct Case {
+        int h, v;
+    };
+    // -3 -> -1 (half a sample left), 5 -> 2 (one whole sample), 3 -> 1, -1 -> 0.
+    for (Case k : {Case{-3, 5}, Case{3, -1}, Case{6, -6}}) {
+        for (int comp = 1; comp <= 2; ++comp) {
+            std::fill(std::begin(block), std::end(block), 0);
+            torvo::form_prediction(d, block, comp, 4, 8, k.h, k.v, 0, 0, 1, 0);
+            int offset = comp == 1 ? 1024 : 1280;
+            for (int r = 0; r < 8; ++r)
+                for (int x = 0; x < 8; ++x)
+                    ASSERT_EQ(block[8 * r + x],
+                              one(forw, offset, 16, 16, 4, 8, k.h / 2, k.v / 2, x, r) - 128)
+                        << k.h << "," << k.v << " comp " << comp;
+        }
+    }
+}
+
+TEST_F(Predict, RoundingCases) {
+    // Both halves of 1, 2, 2, 2 give 2; averages of 10 and 13 give 12, of 255 and 255 give 255.
+    std::fill(forw.begin(), forw.end(), 2);
+    forw[0] = 1;
+    torvo::form_prediction(d, block, 0, 0, 0, 1, 1, 0, 0, 1, 0);
+    EXPECT_EQ(block[0], 2 - 128);
+    std::fill(forw.begin(), forw.end(), 10);
+    std::fill(back.begin(), back.end(), 13);
+    std::fill(std::begin(block), std::end(block), 0);
+    torvo::form_prediction(d, block, 0, 0, 0, 0, 0, 0, 0, 1, 1);
+    EXPECT_EQ(block[0], 12 - 128);
+    std::fill(forw.begin(), forw.end(), 255);
+    std::fill(back.begin(), back.end(), 255);
+    std::fill(std::begin(block), std::end(block), 0);
+    torvo::form_prediction(d, block, 0, 8, 8, 1, 1, -1, 1, 1, 1);
+    EXPECT_EQ(block[63], 127);
+}
+
+TEST_F(Predict, VectorsOutsideThePlaneRepeatTheEdgeSamples) {
+    const int vecs[][2] = {{-40, 0}, {0, -40}, {60, 61}, {-1000, 1000}, {31, 0}, {0, 33}, {-17, -17}};
+    for (auto& v : vecs) {
+        std::fill(std::begin(block), std::end(block), 0);
+        torvo::form_prediction(d, block, 0, 16, 16, v[0], v[1], 0, 0, 1, 0);
+        for (int r = 0; r < 8; ++r)
+            for (int k = 0; k < 8; ++k)
+                ASSERT_EQ(block[8 * r + k], one(forw, 0, 32, 32, 16, 16, v[0], v[1], k, r) - 128)
+                    << v[0] << "," << v[1];
+    }
+}
+
+TEST_F(Predict, NeitherDirectionCopiesFromTheForwardReference) {
+    torvo::form_prediction(d, block, 0, 8, 8, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(block[9], at(forw, 0, 32, 9, 9) - 128);
+}
+
+TEST(MotionVector, ReconstructionWrapsAndScalesFullPel) {
+    struct Case {
+        int pred, r_size, code, residual, full, new_pred, vector;
+    };
+    const Case cases[] = {
+        {15, 0, 2, 0, 0, -15, -15},   // 17 >= 16 wraps to -15
+        {-30, 1, -3, 1, 0, 28, 28},   // -36 < -32 wraps to 28
+        {0, 0, 3, 0, 1, 3, 6},        // full pel: doubled
+        {5, 0, 0, 0, 0, 5, 5},        // code 0 keeps the predictor
+        {-16, 0, -1, 0, 0, 15, 15},   // -17 wraps to 15
+        {0, 2, 16, 3, 0, -64, -64},   // 0 + 60 + 3 + 1 = 64 >= 64 wraps to -64
+    };
+    for (const Case& k : cases) {
+        int16_t pred = int16_t(k.pred);
+        int16_t v = torvo::recon_motion_vector(pred, k.r_size, k.code, k.residual, k.full);
+        EXPECT_EQ(pred, k.new_pred) << k.pred << " " << k.code;
+        EXPECT_EQ(v, k.vector) << k.pred << " " << k.code;
+    }
+}
+
+}  // namespace
