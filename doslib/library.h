@@ -33,6 +33,7 @@ struct Library {
     uint16_t allocated_segment = 0;  // block obtained by memory_setup
     uint16_t saved_strategy = 0;     // allocation strategy found by memory_setup
     pc::FarPtr saved_break_vector;   // INT 1Bh before install_break_handler
+    pc::FarPtr saved_ctrl_c_vector;  // INT 23h before install_break_handler
     pc::FarPtr break_routine;        // where break_handler was installed (0:0 until then)
 
     // Console and text routines.
@@ -106,8 +107,8 @@ void scroll_window(Library& lib);  // scroll_lines, scroll_top..scroll_bottom, a
 void set_cursor(Library& lib, uint8_t row, uint8_t column);
 // The counted text (text_length bytes) without trailing blanks, then CR LF; nothing at
 // all when text_length <= 0. The caller's text is not modified.
-void print_line(Library& lib, const char* text);
-void print_text(Library& lib, const char* text);  // as print_line, no line end
+void print_line(Library& lib, const void* text);
+void print_text(Library& lib, const void* text);  // as print_line, no line end
 void new_line(Library& lib);                      // CR LF
 
 // ---- Text and number utilities ----

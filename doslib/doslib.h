@@ -1,0 +1,3 @@
+// The DOS support library: everything is declared with its state in library.h.
+#pragma once
+#include "doslib/library.h"
