@@ -12,14 +12,27 @@ static uint64_t host_ns() {
 Clock::Clock(bool virtual_clock) : virtual_(virtual_clock), start_ns_(host_ns()) {}
 
 uint64_t Clock::now_us() {
-    if (virtual_) return virtual_us_ += 10;
+    if (virtual_) return virtual_us_ += kReadStepUs;
+    return peek_us();
+}
+
+uint64_t Clock::peek_us() const {
+    if (virtual_) return virtual_us_;
     return (host_ns() - start_ns_) / 1000;
 }
 
 void Clock::idle() {
-    if (virtual_) { virtual_us_ += 100; return; }
-    timespec ts{0, 100000};
+    if (virtual_) { virtual_us_ += kIdleStepUs; return; }
+    timespec ts{0, long(kIdleStepUs * 1000)};
     nanosleep(&ts, nullptr);
+}
+
+void Clock::poll() {
+    if (virtual_) virtual_us_ += kReadStepUs;
+}
+
+void Clock::advance(uint64_t us) {
+    if (virtual_) virtual_us_ += us;
 }
 
 }  // namespace pc

@@ -1,5 +1,6 @@
 // The machine's clock: the host's monotonic clock, or a virtual one in which time
-// passes only as the program reads it.
+// passes only as the program reads it or polls, so a busy wait ends at once and
+// every run sees the same times.
 #pragma once
 #include <cstdint>
 
@@ -8,9 +9,23 @@ namespace pc {
 class Clock {
 public:
     explicit Clock(bool virtual_clock);
-    uint64_t now_us();     // microseconds since the machine started
-    void idle();           // a busy wait polled: virtual time moves on, a real clock gives the CPU back
+    // Microseconds since the machine started. A virtual clock moves on by kReadStepUs
+    // at every reading.
+    uint64_t now_us();
+    // The time now without moving a virtual clock (for the machine's own bookkeeping).
+    uint64_t peek_us() const;
+    // A busy wait polled (the same kind of poll many times in a row, or a read that
+    // waits for a key): a virtual clock moves on by kIdleStepUs, a real one gives the
+    // CPU back for about as long.
+    void idle();
+    // A poll of the keyboard or mouse: a virtual clock moves on by kReadStepUs.
+    void poll();
+    // Moves a virtual clock on (tests, and waits for scripted input); a real one ignores it.
+    void advance(uint64_t us);
     bool is_virtual() const { return virtual_; }
+
+    static constexpr uint64_t kReadStepUs = 10;
+    static constexpr uint64_t kIdleStepUs = 500;
 private:
     bool virtual_;
     uint64_t virtual_us_ = 0;

@@ -1,7 +1,10 @@
-// The keyboard: the BIOS buffer in the data area, fed by the terminal, the window and
+// The keyboard: the BIOS buffer in the data area (head 0040:001Ah, tail 001Ch, 16
+// words at 001Eh-003Dh), fed by the terminal or standard input, the window and
 // scripted keys; INT 16h.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include "pc/regs.h"
 
 namespace pc {
@@ -12,15 +15,30 @@ class Keyboard {
 public:
     explicit Keyboard(Machine& m);
     ~Keyboard();
-    void int16(Regs& r);          // 00h read (waits), 01h status
+    void int16(Regs& r);          // 00h read (waits), 01h status (ZF set: no key)
     void push(uint16_t key);      // scan code in the high byte, character in the low byte
     bool waiting();               // head != tail
-    uint16_t pop();               // waits for a key
-    void service();               // reads the terminal / standard input
+    uint16_t peek();              // the key at the head, 0 when none
+    // Takes the key at the head, waiting for one. When no key can come any more
+    // (standard input at its end, no scripted keys left, no window) it returns Esc,
+    // the key with which every one of the programs stops, rather than wait forever.
+    uint16_t pop();
+    void service();               // reads the terminal / standard input into the buffer
     void restore_terminal();
-    struct Impl;
+    // True once standard input can bring no more keys (not a terminal, at its end).
+    bool input_ended() const { return ended_ && pending_.empty(); }
+    static constexpr uint16_t kEsc = 0x011B;
 private:
-    Impl* impl_;
+    Machine& m_;
+    int fd_;
+    bool tty_ = false;
+    bool started_ = false;
+    bool ended_ = false;
+    std::deque<uint16_t> pending_;  // host keys waiting for room in the BIOS buffer
+    void start();
+    void read_host();
+    void translate(const uint8_t* bytes, size_t n);
+    void drain_pending();
 };
 
 }  // namespace pc

@@ -1,10 +1,13 @@
 #include "pc/machine.h"
+#include <stdexcept>
 #include <vector>
 #include "pc/clock.h"
 #include "pc/host/host.h"
 #include "pc/keyboard.h"
 #include "pc/memory.h"
 #include "pc/mouse.h"
+#include "pc/script.h"
+#include "pc/terminal.h"
 #include "pc/timer.h"
 #include "pc/video/text_screen.h"
 #include "pc/video/video.h"
@@ -14,7 +17,11 @@ namespace pc {
 
 namespace {
 constexpr uint16_t kRoutineSegment = 0xF000;  // far addresses of the programs' own routines
-}
+constexpr uint16_t kBda = 0x40;
+constexpr uint16_t kRetracePort = 0x3DA;
+
+bool timer_port(uint16_t port) { return port == 0x40 || port == 0x43; }
+}  // namespace
 
 Machine::Machine(const MachineConfig& config)
     : config_(config),
@@ -27,14 +34,21 @@ Machine::Machine(const MachineConfig& config)
       mouse_(new Mouse(*this)),
       xms_(new Xms(*this)),
       host_(new Host(*this)),
-      dos_(new Dos(*this)) {}
+      dos_(new Dos(*this)) {
+    std::string error;
+    if (!parse_script(config.keys, script_, error)) throw std::invalid_argument(error);
+    refresh_ticks(false);
+    terminal::install_sigint();
+}
 
 Machine::~Machine() { shutdown(); }
 
 void Machine::int10(Regs& r) {
+    activity();
     service();
-    bool text_call = r.ah == 0x02 || r.ah == 0x03 || r.ah == 0x06 || (r.ah == 0x13 && !video_->graphics());
-    if (text_call) {
+    bool text_call = r.ah == 0x02 || r.ah == 0x03 || r.ah == 0x06 || r.ah == 0x07 || r.ah == 0x09 ||
+                     r.ah == 0x0A || r.ah == 0x0E || r.ah == 0x13;
+    if (text_call && !video_->graphics()) {
         text_->int10(r);
         return;
     }
@@ -42,24 +56,44 @@ void Machine::int10(Regs& r) {
     if (r.ah == 0x00 && (r.al & 0x7F) == 0x03) text_->reset();
 }
 
-void Machine::int16(Regs& r) { service(); keyboard_->int16(r); }
-void Machine::int2f(Regs& r) { xms_->int2f(r); }
-void Machine::int33(Regs& r) { service(); mouse_->int33(r); }
+void Machine::int16(Regs& r) {
+    if (r.ah == 0x01 || r.ah == 0x11) poll_input();
+    else service();
+    keyboard_->int16(r);
+}
+
+void Machine::int2f(Regs& r) { activity(); xms_->int2f(r); }
+
+void Machine::int33(Regs& r) {
+    if (r.ax == 3 || r.ax == 5 || r.ax == 6) poll_input();
+    else { activity(); service(); }
+    mouse_->int33(r);
+}
 
 void Machine::far_call(FarPtr target, Regs& r) {
+    activity();
     if (xms_->owns_far(target)) xms_->far_call(target, r);
     else if (video_->owns_far(target)) video_->far_call(target, r);
 }
 
 uint8_t Machine::in8(uint16_t port) {
-    if (port == 0x40 || port == 0x43) return timer_->in8(port);
+    if (timer_port(port)) {
+        poll_input();
+        return timer_->in8(port);
+    }
+    if (port == kRetracePort) poll_input();
+    else activity();
     if (video_->owns_port(port)) return video_->in8(port);
     return 0xFF;
 }
 
 void Machine::out8(uint16_t port, uint8_t value) {
-    if (port == 0x40 || port == 0x43) timer_->out8(port, value);
-    else if (video_->owns_port(port)) video_->out8(port, value);
+    if (timer_port(port)) {
+        timer_->out8(port, value);
+        return;
+    }
+    activity();
+    if (video_->owns_port(port)) video_->out8(port, value);
 }
 
 void Machine::out16(uint16_t port, uint16_t value) {
@@ -70,15 +104,49 @@ void Machine::out16(uint16_t port, uint16_t value) {
 uint8_t* Machine::far_ptr(uint16_t seg, uint16_t off) {
     if (video_->owns_segment(seg)) return video_->far_ptr(seg, off);
     if (seg >= 0xB800 && seg < 0xC000) return text_->memory() + ((uint32_t(seg - 0xB800) << 4) + off) % 0x8000;
+    if (seg <= kBda + 0x10) refresh_ticks(false);
     return memory_->at(seg, off);
 }
 
-uint8_t Machine::peek8(uint16_t seg, uint16_t off) { service(); return *far_ptr(seg, off); }
+void Machine::refresh_ticks(bool reading) {
+    uint32_t t = timer_->ticks(reading);
+    uint8_t* bda = memory_->at(kBda, 0x6C);
+    for (int i = 0; i < 4; ++i) bda[i] = uint8_t(t >> (8 * i));
+    bda[4] = timer_->past_midnight() ? 1 : 0;
+}
+
+// A read of the BIOS data area: the keyboard pointers are a poll, the tick count a
+// reading of the clock.
+static bool keyboard_word(uint16_t seg, uint16_t off) {
+    uint32_t linear = (uint32_t(seg) << 4) + off;
+    return linear >= 0x41A && linear < 0x41E;
+}
+static bool tick_word(uint16_t seg, uint16_t off) {
+    uint32_t linear = (uint32_t(seg) << 4) + off;
+    return linear >= 0x46C && linear <= 0x470;
+}
+
+uint8_t Machine::peek8(uint16_t seg, uint16_t off) {
+    if (keyboard_word(seg, off)) poll_input();
+    else service();
+    if (tick_word(seg, off)) {
+        refresh_ticks(true);
+        timer_->tick_read_done();
+    }
+    return *far_ptr(seg, off);
+}
+
 uint16_t Machine::peek16(uint16_t seg, uint16_t off) {
-    service();
+    if (keyboard_word(seg, off)) poll_input();
+    else service();
+    if (tick_word(seg, off)) {
+        refresh_ticks(true);
+        timer_->tick_read_done();
+    }
     const uint8_t* p = far_ptr(seg, off);
     return uint16_t(p[0] | (p[1] << 8));
 }
+
 void Machine::poke8(uint16_t seg, uint16_t off, uint8_t v) { *far_ptr(seg, off) = v; }
 void Machine::poke16(uint16_t seg, uint16_t off, uint16_t v) {
     uint8_t* p = far_ptr(seg, off);
@@ -91,25 +159,59 @@ FarPtr Machine::install_routine(std::function<void()> routine) {
     return {kRoutineSegment, uint16_t(routines_.size() * 16)};
 }
 
+bool Machine::is_routine(FarPtr address) const {
+    return address.seg == kRoutineSegment && address.off != 0 && address.off % 16 == 0 &&
+           size_t(address.off / 16) <= routines_.size();
+}
+
 void Machine::call_routine(FarPtr address) {
-    if (address.seg != kRoutineSegment || address.off == 0) return;
-    size_t i = address.off / 16 - 1;
-    if (i < routines_.size()) routines_[i]();
+    if (!is_routine(address)) return;
+    routines_[address.off / 16 - 1]();
+}
+
+void Machine::deliver_script() {
+    uint64_t now = clock_->peek_us();
+    while (next_event_ < script_.size() && script_[next_event_].time_us <= now) {
+        const InputEvent& e = script_[next_event_++];
+        switch (e.kind) {
+        case InputEvent::kKey: keyboard_->push(e.key); break;
+        case InputEvent::kMouse: mouse_->press(e.button); break;
+        case InputEvent::kCtrlBreak: dos_->ctrl_break(); break;
+        }
+    }
 }
 
 void Machine::service() {
+    if (!running_) return;
     host_->service();
     keyboard_->service();
+    deliver_script();
+    if (terminal::take_sigint()) dos_->ctrl_break();  // Ctrl-Break: vector 1Bh now
     video_->present();
-    uint16_t t = timer_->ticks();
-    uint8_t* bda = memory_->at(0x40, 0x6C);
-    bda[0] = uint8_t(t);
-    bda[1] = uint8_t(t >> 8);
+}
+
+void Machine::poll_input() {
+    clock_->poll();
+    if (++polls_in_a_row_ > kBusyPolls) clock_->idle();
+    service();
+}
+
+bool Machine::input_exhausted() {
+    return keyboard_->input_ended() && next_event_ >= script_.size() && !host_->has_window();
+}
+
+void Machine::wait_for_input() {
+    clock_->idle();
+    service();
 }
 
 void Machine::shutdown() {
+    if (!running_) return;
+    running_ = false;
     video_->shutdown();
     keyboard_->restore_terminal();
+    dos_->close_all();
+    terminal::remove_sigint();
 }
 
 }  // namespace pc

@@ -20,6 +20,7 @@ class Video;
 class Mouse;
 class Xms;
 class Host;
+struct InputEvent;
 
 class Machine {
 public:
@@ -60,6 +61,7 @@ public:
     // interrupt vector (the Ctrl-C / Ctrl-Break handler).
     FarPtr install_routine(std::function<void()> routine);
     void call_routine(FarPtr address);
+    bool is_routine(FarPtr address) const;  // an address install_routine handed out
 
     // Devices, for pc/ itself, pcrun and tests.
     Clock& clock() { return *clock_; }
@@ -75,6 +77,20 @@ public:
     // Brings host input (terminal, window, SIGINT, scripted events) into the machine.
     // Every call above that can observe input or time does this itself.
     void service();
+
+    // For pc/ itself. A poll of the keyboard, mouse, timer or retrace: brings input in,
+    // lets a virtual clock move on, and once polls come many times in a row with
+    // nothing else between them (a busy wait), gives the CPU back through Clock::idle().
+    void poll_input();
+    // Anything else the program does: ends a run of polls.
+    void activity() { polls_in_a_row_ = 0; }
+    // No key can come any more: standard input at its end (not a terminal), no
+    // scripted event left, no window.
+    bool input_exhausted();
+    // One turn of a wait for a key: idle, then service.
+    void wait_for_input();
+    // Polls in a row after which each further poll idles.
+    static constexpr uint32_t kBusyPolls = 64;
 
     // Ends the session: the display back to text, the terminal restored, recordings flushed.
     void shutdown();
@@ -92,6 +108,12 @@ private:
     std::unique_ptr<Host> host_;
     std::unique_ptr<Dos> dos_;
     std::vector<std::function<void()>> routines_;
+    std::vector<InputEvent> script_;
+    size_t next_event_ = 0;
+    uint32_t polls_in_a_row_ = 0;
+    bool running_ = true;
+    void deliver_script();
+    void refresh_ticks(bool reading);
 };
 
 }  // namespace pc

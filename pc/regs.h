@@ -11,6 +11,7 @@ struct Regs {
     union { uint16_t cx = 0; struct { uint8_t cl, ch; }; };
     union { uint16_t dx = 0; struct { uint8_t dl, dh; }; };
     uint16_t si = 0, di = 0, es = 0, ds = 0;
+    uint16_t bp = 0;  // ES:BP of INT 10h 13h (write string)
     bool carry = false;
     bool zero = false;  // ZF, for the calls that report through it (INT 16h 01h, DOS 06h)
 };

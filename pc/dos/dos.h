@@ -21,7 +21,8 @@ struct DosResult {
 // DOS error codes the programs may see.
 enum DosError : uint16_t {
     kFileNotFound = 2, kPathNotFound = 3, kTooManyFiles = 4, kAccessDenied = 5,
-    kInvalidHandle = 6, kInsufficientMemory = 8, kInvalidBlock = 9, kNoMoreFiles = 18,
+    kInvalidFunction = 1, kInvalidHandle = 6, kInsufficientMemory = 8, kInvalidBlock = 9,
+    kInvalidAccess = 12, kNoMoreFiles = 18,
 };
 
 // Function 4Ch: ends the program. Each program's run() catches it and returns code.
@@ -40,6 +41,7 @@ public:
     // Console
     void display_char(uint8_t c);                  // 02h
     void print_string(const char* text);           // 09h: up to (not including) '$'
+    void print_string(const char* text, size_t limit);  // 09h reading at most `limit` bytes
     bool direct_console_input(uint8_t& c);         // 06h DL=FFh: false (ZF set) when no key
     bool console_status();                         // 0Bh: true when a key waits; runs a pending Ctrl-C
     uint8_t input_no_echo();                       // 08h: waits for a key
@@ -58,7 +60,11 @@ public:
     // Disk transfer area and search. The DTA is 43 bytes of the caller's; the found
     // name is the NUL-terminated text at byte 1Eh, the size a dword at 1Ah,
     // time and date words at 16h and 18h, attribute byte at 15h.
-    void set_dta(uint8_t* dta);                                    // 1Ah
+    void set_dta(uint8_t* dta);                                    // 1Ah, a 43-byte DTA
+    // A DTA of `size` bytes (at least 43): names up to size - 1Fh characters fit, so a
+    // caller that wants long host names whole gives a larger one. A name that does not
+    // fit its DTA is passed over by the search rather than cut.
+    void set_dta(uint8_t* dta, size_t size);
     DosResult find_first(const char* pattern, uint16_t attributes); // 4Eh
     DosResult find_next();                                         // 4Fh
 
@@ -75,6 +81,11 @@ public:
     // in the PSP; the whole tail (up to 255 bytes) from command_tail().
     uint16_t psp_segment() const;                             // 62h
     const char* command_tail() const;
+    // Each program's run hands its argv here first: the words after argv[0] become
+    // the command tail (a leading blank, words joined by one blank, at most 255
+    // bytes, CR after it; PSP offsets 80h and 81h on). The words the user typed are
+    // also the spellings of files the program creates under upper-cased names.
+    void set_command_line(int argc, char** argv);
 
     // Interrupt vectors. A program's own routine gets a far address from
     // Machine::install_routine; 23h (Ctrl-C) and 1Bh (Ctrl-Break) run it on SIGINT.
@@ -85,6 +96,13 @@ public:
     uint8_t set_date(uint16_t year, uint8_t month, uint8_t day);  // 2Bh: 0 accepted, FFh refused
 
     [[noreturn]] void exit(uint8_t code);                     // 4Ch: throws ProgramExit
+
+    // For the machine: a Ctrl-Break came in (SIGINT, a scripted ctrl-break). Runs
+    // the routine at vector 1Bh; without one, DOS's own flag makes the next console
+    // call run vector 23h.
+    void ctrl_break();
+    // Program end: every file the program left open is closed (handles 0-2 stay).
+    void close_all();
 
     struct Impl;
 private:

@@ -1,0 +1,114 @@
+// Console functions (02h, 06h, 08h, 09h, 0Bh, and 40h on handles 1 and 2) and the
+// Ctrl-C check DOS makes in them.
+#include <unistd.h>
+#include <cstring>
+#include "pc/dos/dos_impl.h"
+#include "pc/keyboard.h"
+#include "pc/machine.h"
+#include "pc/video/text_screen.h"
+
+namespace pc {
+
+void Dos::Impl::run_ctrl_c_vector() {
+    FarPtr v = vectors[0x23];
+    if (m.is_routine(v)) {
+        m.call_routine(v);  // the program's handler returns: DOS resumes the call
+        return;
+    }
+    // DOS's own handler ends the program.
+    throw ProgramExit{1};
+}
+
+void Dos::Impl::check_break() {
+    m.service();
+    if (break_flag) {
+        break_flag = false;
+        run_ctrl_c_vector();
+    }
+    Keyboard& kb = m.keyboard();
+    while (kb.waiting() && uint8_t(kb.peek()) == 0x03) {
+        kb.pop();
+        run_ctrl_c_vector();
+    }
+}
+
+void Dos::Impl::console_write(uint16_t handle, const uint8_t* bytes, size_t count) {
+    int fd = host_fd(handle);
+    bool tty = handle == 2 ? err_is_tty : out_is_tty;
+    if (fd < 0 || count == 0) return;
+    if (!tty) {
+        size_t done = 0;
+        while (done < count) {
+            ssize_t n = ::write(fd, bytes + done, count - done);
+            if (n <= 0) return;
+            done += size_t(n);
+        }
+        return;
+    }
+    // On the terminal the text also lands in the screen model; a NUL shows as a blank there.
+    std::string shown(reinterpret_cast<const char*>(bytes), count);
+    for (char& c : shown) {
+        m.text().console_out(uint8_t(c));
+        if (c == '\0') c = ' ';
+    }
+    size_t done = 0;
+    while (done < shown.size()) {
+        ssize_t n = ::write(fd, shown.data() + done, shown.size() - done);
+        if (n <= 0) return;
+        done += size_t(n);
+    }
+}
+
+void Dos::display_char(uint8_t c) {
+    impl_->check_break();
+    impl_->console_write(1, &c, 1);
+}
+
+void Dos::print_string(const char* text) { print_string(text, 0xFFFF); }
+
+void Dos::print_string(const char* text, size_t limit) {
+    impl_->check_break();
+    const void* end = std::memchr(text, '$', limit);
+    size_t n = end ? size_t(static_cast<const char*>(end) - text) : limit;
+    impl_->console_write(1, reinterpret_cast<const uint8_t*>(text), n);
+}
+
+// 06h and 08h hand out an extended key (character 00h or E0h) as 00h, then its scan code.
+static uint8_t take_key(Dos::Impl& d) {
+    if (d.pending_scan) {
+        uint8_t c = d.pending_scan;
+        d.pending_scan = 0;
+        return c;
+    }
+    uint16_t key = d.m.keyboard().pop();
+    uint8_t c = uint8_t(key);
+    if (c == 0x00 || c == 0xE0) {
+        d.pending_scan = uint8_t(key >> 8);
+        return 0;
+    }
+    return c;
+}
+
+bool Dos::direct_console_input(uint8_t& c) {
+    impl_->m.poll_input();
+    if (!impl_->pending_scan && !impl_->m.keyboard().waiting()) return false;
+    c = take_key(*impl_);
+    return true;
+}
+
+bool Dos::console_status() {
+    impl_->check_break();
+    impl_->m.poll_input();
+    return impl_->pending_scan || impl_->m.keyboard().waiting();
+}
+
+uint8_t Dos::input_no_echo() {
+    for (;;) {
+        impl_->check_break();
+        if (impl_->pending_scan || impl_->m.keyboard().waiting()) return take_key(*impl_);
+        if (impl_->m.input_exhausted()) return take_key(*impl_);  // Esc: no key can come any more
+        impl_->m.wait_for_input();
+    }
+}
+
+}  // namespace pc

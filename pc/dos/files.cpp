@@ -1,0 +1,188 @@
+// File handles (3Ch, 3Dh, 3Eh, 3Fh, 40h, 42h, 5700h) over host descriptors.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <algorithm>
+#include <ctime>
+#include "pc/dos/dos_impl.h"
+#include "pc/dos/host_names.h"
+#include "pc/machine.h"
+
+namespace pc {
+
+namespace {
+
+constexpr uint16_t kFirstHandle = 5;  // 3 and 4 are AUX and PRN on DOS
+constexpr uint16_t kLastHandle = 254;
+
+DosResult fail(uint16_t code) { return {true, code}; }
+
+uint16_t error_from_errno(int e, uint16_t not_found) {
+    switch (e) {
+    case ENOENT: return not_found;
+    case ENOTDIR: return kPathNotFound;
+    case EMFILE: case ENFILE: return kTooManyFiles;
+    default: return kAccessDenied;
+    }
+}
+
+// The DOS name's directory exists (so a missing file is 2, a missing directory 3).
+uint16_t missing_code(const std::string& host) {
+    std::string dir, last;
+    split_path(host, dir, last);
+    if (dir.empty() || dir == "/") return kFileNotFound;
+    return resolve_existing(dir.substr(0, dir.size() - 1)).empty() ? kPathNotFound : kFileNotFound;
+}
+
+}  // namespace
+
+int Dos::Impl::host_fd(uint16_t h) const {
+    if (h == 0) return m.config().in_fd;
+    if (h == 1) return m.config().out_fd;
+    if (h == 2) return m.config().err_fd;
+    auto it = fds.find(h);
+    return it == fds.end() ? -1 : it->second;
+}
+
+static DosResult add_handle(Dos::Impl& d, int fd) {
+    for (uint16_t h = kFirstHandle; h <= kLastHandle; ++h)
+        if (!d.fds.count(h)) {
+            d.fds[h] = fd;
+            return {false, h};
+        }
+    ::close(fd);
+    return fail(kTooManyFiles);
+}
+
+DosResult Dos::create(const char* name, uint16_t attributes) {
+    std::string host = dos_to_host(name);
+    if (host.empty()) return fail(kPathNotFound);
+    std::string path = resolve_for_create(host, impl_->typed_words);
+    mode_t mode = (attributes & 0x01) ? 0444 : 0666;  // read-only attribute
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) return fail(error_from_errno(errno, kPathNotFound));
+    struct stat st{};
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return fail(kAccessDenied);
+    }
+    return add_handle(*impl_, fd);
+}
+
+DosResult Dos::open(const char* name, uint8_t mode) {
+    int flags;
+    switch (mode & 7) {
+    case 0: flags = O_RDONLY; break;
+    case 1: flags = O_WRONLY; break;
+    case 2: flags = O_RDWR; break;
+    default: return fail(kInvalidAccess);
+    }
+    std::string host = dos_to_host(name);
+    std::string path = resolve_existing(host);
+    if (host.empty()) return fail(kFileNotFound);
+    if (path.empty()) return fail(missing_code(host));
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return fail(kFileNotFound);
+    if (S_ISDIR(st.st_mode)) return fail(kAccessDenied);
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return fail(error_from_errno(errno, kFileNotFound));
+    return add_handle(*impl_, fd);
+}
+
+DosResult Dos::close(uint16_t handle) {
+    if (handle <= 2) return {};  // the standard handles belong to the host: never closed
+    auto it = impl_->fds.find(handle);
+    if (it == impl_->fds.end()) return fail(kInvalidHandle);
+    ::close(it->second);
+    impl_->fds.erase(it);
+    return {};
+}
+
+void Dos::close_all() {
+    for (auto& [h, fd] : impl_->fds) ::close(fd);
+    impl_->fds.clear();
+}
+
+DosResult Dos::read(uint16_t handle, void* buffer, uint32_t count) {
+    if (impl_->is_console(handle)) impl_->check_break();
+    int fd = impl_->host_fd(handle);
+    if (fd < 0) return fail(kInvalidHandle);
+    uint32_t done = 0;
+    while (done < count) {
+        ssize_t n = ::read(fd, static_cast<char*>(buffer) + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && done == 0) return fail(kAccessDenied);
+        if (n <= 0) break;
+        done += uint32_t(n);
+    }
+    return {false, done};
+}
+
+DosResult Dos::write(uint16_t handle, const void* buffer, uint32_t count) {
+    if (handle == 1 || handle == 2) {
+        impl_->check_break();
+        if (impl_->host_fd(handle) < 0) return fail(kInvalidHandle);
+        impl_->console_write(handle, static_cast<const uint8_t*>(buffer), count);
+        return {false, count};
+    }
+    int fd = impl_->host_fd(handle);
+    if (fd < 0) return fail(kInvalidHandle);
+    if (count == 0) {  // DOS: a write of nothing sets the file's size to the current position
+        off_t here = ::lseek(fd, 0, SEEK_CUR);
+        if (here >= 0 && ::ftruncate(fd, here) != 0) return fail(kAccessDenied);
+        return {false, 0};
+    }
+    uint32_t done = 0;
+    while (done < count) {
+        ssize_t n = ::write(fd, static_cast<const char*>(buffer) + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && done == 0 && errno != ENOSPC && errno != EFBIG) return fail(kAccessDenied);
+        if (n <= 0) break;  // disk full: DOS reports the short count, not an error
+        done += uint32_t(n);
+    }
+    return {false, done};
+}
+
+DosResult Dos::seek(uint16_t handle, int32_t offset, uint8_t whence) {
+    int fd = impl_->host_fd(handle);
+    if (fd < 0) return fail(kInvalidHandle);
+    if (whence > 2) return fail(kInvalidFunction);
+    // From the start the offset is CX:DX as an unsigned 32-bit value.
+    off_t off = whence == 0 ? off_t(uint32_t(offset)) : off_t(offset);
+    off_t r = ::lseek(fd, off, whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END);
+    if (r < 0) return fail(kInvalidFunction);
+    return {false, uint32_t(std::min<off_t>(r, 0xFFFFFFFF))};
+}
+
+FileDate dos_date_of(long host_time) {
+    time_t t = time_t(host_time);
+    tm local{};
+    localtime_r(&t, &local);
+    int year = local.tm_year + 1900;
+    if (year < 1980) return {0, uint16_t((1 << 5) | 1)};  // DOS dates start on 1 January 1980
+    if (year > 2107) year = 2107;
+    uint16_t time = uint16_t(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
+    uint16_t date = uint16_t((year - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+    return {time, date};
+}
+
+DosResult Dos::file_date(uint16_t handle, FileDate& out) {
+    struct stat st{};
+    int fd = impl_->host_fd(handle);
+    if (fd < 0) return fail(kInvalidHandle);
+    if (fstat(fd, &st) != 0) return fail(kAccessDenied);
+    out = dos_date_of(st.st_mtime);
+    return {};
+}
+
+bool Dos::file_identity(uint16_t handle, uint64_t& device, uint64_t& inode) {
+    struct stat st{};
+    int fd = impl_->host_fd(handle);
+    if (fd < 0 || fstat(fd, &st) != 0) return false;
+    device = st.st_dev;
+    inode = st.st_ino;
+    return true;
+}
+
+}  // namespace pc

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+#include <ctime>
+#include "pc/machine.h"
+#include "pc_test_util.h"
+
+namespace {
+
+using pc_test::ScratchDir;
+
+struct DosFiles : ::testing::Test {
+    pc_test::Captured cap;
+    pc::Machine m{cap.config()};
+    ScratchDir dir;
+    pc::Dos& dos() { return m.dos(); }
+    std::string read_all(uint16_t h) {
+        std::string s(256, '\0');
+        auto r = dos().read(h, s.data(), uint32_t(s.size()));
+        s.resize(r.ok() ? r.value : 0);
+        return s;
+    }
+};
+
+TEST_F(DosFiles, CreateWriteSeekRead) {
+    auto h = dos().create((dir / "data.bin").c_str());
+    ASSERT_TRUE(h.ok());
+    EXPECT_GE(h.value, 5u);
+    EXPECT_EQ(dos().write(uint16_t(h.value), "0123456789", 10).value, 10u);
+    EXPECT_EQ(dos().seek(uint16_t(h.value), 0, 2).value, 10u);  // from the end: the size
+    EXPECT_EQ(dos().seek(uint16_t(h.value), 4, 0).value, 4u);
+    EXPECT_EQ(read_all(uint16_t(h.value)), "456789");
+    EXPECT_EQ(dos().seek(uint16_t(h.value), -3, 1).value, 7u);
+    EXPECT_TRUE(dos().close(uint16_t(h.value)).ok());
+    EXPECT_EQ(dos().close(uint16_t(h.value)).value, pc::kInvalidHandle);
+}
+
+TEST_F(DosFiles, NamesMatchWithoutRegardToCaseAndEitherSeparator) {
+    ::mkdir((dir / "Clips").c_str(), 0755);
+    dir.write("Clips/movie.avi", "RIFF");
+    std::string dos_name = dir.path + "\\CLIPS\\MOVIE.AVI";
+    auto h = dos().open(dos_name.c_str(), 0);
+    ASSERT_TRUE(h.ok()) << h.value;
+    EXPECT_EQ(read_all(uint16_t(h.value)), "RIFF");
+}
+
+TEST_F(DosFiles, OpenFailuresCarryDosCodes) {
+    dir.write("locked.txt", "x");
+    ::chmod((dir / "locked.txt").c_str(), 0444);
+    struct Case { std::string name; uint8_t mode; uint16_t code; };
+    const Case cases[] = {
+        {dir / "missing.avi", 0, pc::kFileNotFound},
+        {dir / "nodir/missing.avi", 0, pc::kPathNotFound},
+        {dir.path, 0, pc::kAccessDenied},  // a directory
+        {dir / "locked.txt", 7, pc::kInvalidAccess},
+    };
+    for (const Case& c : cases) {
+        auto r = dos().open(c.name.c_str(), c.mode);
+        EXPECT_TRUE(r.carry) << c.name;
+        EXPECT_EQ(r.value, c.code) << c.name;
+    }
+    if (geteuid() != 0) {  // root may write anything
+        auto r = dos().open((dir / "LOCKED.TXT").c_str(), 2);
+        EXPECT_TRUE(r.carry);
+        EXPECT_EQ(r.value, pc::kAccessDenied);
+    }
+}
+
+TEST_F(DosFiles, CreatedFileKeepsTheSpellingGivenOrTyped) {
+    ASSERT_TRUE(dos().create((dir / "Mixed.Out").c_str()).ok());
+    EXPECT_TRUE(dir.exists("Mixed.Out"));
+    // A program upper-cases the name the user typed in lower case.
+    std::string typed = dir / "result.avi";
+    char prog[] = "remarq";
+    char* argv[] = {prog, typed.data()};
+    dos().set_command_line(2, argv);
+    std::string upper = dir.path + "/RESULT.AVI";
+    ASSERT_TRUE(dos().create(upper.c_str()).ok());
+    EXPECT_TRUE(dir.exists("result.avi"));
+    EXPECT_FALSE(dir.exists("RESULT.AVI"));
+}
+
+TEST_F(DosFiles, CreateTruncatesAnExistingFileOfAnyCase) {
+    dir.write("old.txt", "previous contents");
+    auto h = dos().create((dir / "OLD.TXT").c_str());
+    ASSERT_TRUE(h.ok());
+    dos().close(uint16_t(h.value));
+    EXPECT_EQ(dir.read("old.txt"), "");
+    EXPECT_FALSE(dir.exists("OLD.TXT"));
+}
+
+TEST_F(DosFiles, WriteOfNothingTruncatesAtThePosition) {
+    dir.write("t.bin", "abcdef");
+    auto h = dos().open((dir / "t.bin").c_str(), 2);
+    ASSERT_TRUE(h.ok());
+    dos().seek(uint16_t(h.value), 2, 0);
+    EXPECT_EQ(dos().write(uint16_t(h.value), "", 0).value, 0u);
+    dos().close(uint16_t(h.value));
+    EXPECT_EQ(dir.read("t.bin"), "ab");
+}
+
+TEST_F(DosFiles, FullDiskGivesAShortCountNotAnError) {
+    auto h = dos().open("/dev/full", 1);
+    ASSERT_TRUE(h.ok());
+    auto r = dos().write(uint16_t(h.value), "abc", 3);
+    EXPECT_FALSE(r.carry);
+    EXPECT_LT(r.value, 3u);
+}
+
+TEST_F(DosFiles, FileDateIsTheModificationTimeInDosForm) {
+    dir.write("dated.avi", "x");
+    tm when{};
+    when.tm_year = 1994 - 1900;
+    when.tm_mon = 6 - 1;
+    when.tm_mday = 15;
+    when.tm_hour = 13;
+    when.tm_min = 45;
+    when.tm_sec = 30;
+    when.tm_isdst = -1;
+    utimbuf times{mktime(&when), mktime(&when)};
+    ASSERT_EQ(utime((dir / "dated.avi").c_str(), &times), 0);
+    auto h = dos().open((dir / "dated.avi").c_str(), 0);
+    pc::FileDate d{};
+    ASSERT_TRUE(dos().file_date(uint16_t(h.value), d).ok());
+    EXPECT_EQ(d.date, (14 << 9) | (6 << 5) | 15);
+    EXPECT_EQ(d.time, (13 << 11) | (45 << 5) | 15);
+}
+
+TEST_F(DosFiles, ProgramEndClosesWhatWasLeftOpen) {
+    dir.write("a.txt", "a");
+    auto h = dos().open((dir / "a.txt").c_str(), 0);
+    ASSERT_TRUE(h.ok());
+    dos().close_all();
+    EXPECT_EQ(dos().read(uint16_t(h.value), nullptr, 0).value, pc::kInvalidHandle);
+}
+
+}  // namespace

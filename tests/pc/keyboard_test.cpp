@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include "pc/clock.h"
+#include "pc/keyboard.h"
+#include "pc/machine.h"
+#include "pc_test_util.h"
+
+namespace {
+
+bool key_waits(pc::Machine& m) { return m.peek16(0x40, 0x1A) != m.peek16(0x40, 0x1C); }
+
+TEST(Keyboard, ScriptedKeyReachesInt16AndDirectConsoleInput) {
+    pc_test::Captured cap;
+    pc::MachineConfig config = cap.config();
+    config.keys = "0.5s:a,0.5s:esc,1s:s";
+    pc::Machine m(config);
+    EXPECT_FALSE(key_waits(m));
+    // Polling moves the virtual clock on until the keys are due.
+    int polls = 0;
+    while (!key_waits(m) && polls < 1000000) ++polls;
+    ASSERT_TRUE(key_waits(m));
+    EXPECT_GE(m.clock().peek_us(), 500000u);
+    pc::Regs r;
+    r.ah = 0x01;
+    m.int16(r);
+    EXPECT_FALSE(r.zero);
+    EXPECT_EQ(r.ax, 0x1E61);  // scan code of A, 'a'; still in the buffer
+    r = {};
+    r.ah = 0x00;
+    m.int16(r);
+    EXPECT_EQ(r.ax, 0x1E61);
+    uint8_t c = 0;
+    ASSERT_TRUE(m.dos().direct_console_input(c));
+    EXPECT_EQ(c, 0x1B);
+    EXPECT_FALSE(m.dos().direct_console_input(c));  // 's' is not due yet
+    while (!m.dos().direct_console_input(c)) {}
+    EXPECT_EQ(c, 's');
+}
+
+TEST(Keyboard, BufferLivesInTheBiosDataArea) {
+    pc_test::Captured cap;
+    pc::Machine m(cap.config());
+    EXPECT_EQ(m.peek16(0x40, 0x1A), 0x1E);
+    m.keyboard().push(0x3920);
+    EXPECT_EQ(m.peek16(0x40, 0x1C), 0x20);
+    EXPECT_EQ(m.peek16(0x40, 0x1E), 0x3920);
+    for (int i = 0; i < 20; ++i) m.keyboard().push(0x1E61);  // 15 fit in all
+    int n = 0;
+    while (m.keyboard().waiting()) { m.keyboard().pop(); ++n; }
+    EXPECT_EQ(n, 15);
+    EXPECT_EQ(m.peek16(0x40, 0x1A), m.peek16(0x40, 0x1C));
+}
+
+TEST(Keyboard, PipedBytesAreKeysAndTheirEndIsNoKey) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    ASSERT_EQ(write(p[1], "x\r", 2), 2);
+    close(p[1]);
+    pc_test::Captured cap;
+    pc::MachineConfig config = cap.config();
+    config.in_fd = p[0];
+    pc::Machine m(config);
+    EXPECT_TRUE(m.dos().console_status());
+    EXPECT_EQ(m.dos().input_no_echo(), 'x');
+    uint8_t c = 0;
+    ASSERT_TRUE(m.dos().direct_console_input(c));
+    EXPECT_EQ(c, 0x0D);
+    EXPECT_FALSE(m.dos().direct_console_input(c));
+    EXPECT_FALSE(m.dos().console_status());
+    EXPECT_TRUE(m.input_exhausted());
+    // A read that waits for a key no one can type gets Esc instead of hanging.
+    EXPECT_EQ(m.dos().input_no_echo(), 0x1B);
+    pc::Regs r;
+    r.ah = 0x00;
+    m.int16(r);
+    EXPECT_EQ(r.ax, pc::Keyboard::kEsc);
+    close(p[0]);
+}
+
+TEST(Keyboard, ExtendedKeyComesAsZeroThenScanCode) {
+    pc_test::Captured cap;
+    pc::Machine m(cap.config());
+    m.keyboard().push(0x4B00);  // left arrow
+    uint8_t c = 0xFF;
+    ASSERT_TRUE(m.dos().direct_console_input(c));
+    EXPECT_EQ(c, 0);
+    ASSERT_TRUE(m.dos().direct_console_input(c));
+    EXPECT_EQ(c, 0x4B);
+}
+
+TEST(Keyboard, WaitingReadAdvancesToTheNextScriptedKey) {
+    pc_test::Captured cap;
+    pc::MachineConfig config = cap.config();
+    config.keys = "30s:enter";
+    pc::Machine m(config);
+    EXPECT_EQ(m.dos().input_no_echo(), 0x0D);
+    EXPECT_GE(m.clock().peek_us(), 30000000u);
+}
+
+}  // namespace
