@@ -7,9 +7,14 @@ if [ ! -f "$SAMPLE" ]; then
   echo "No sample stream yet ($SAMPLE)."
   exit 0
 fi
-if [ -n "$DISPLAY" ]; then
+if [ -n "$DISPLAY" ] || [ -n "$WAYLAND_DISPLAY" ]; then
+  echo "Playing $SAMPLE in a window (any key ends it)."
   exec "$BUILD/bin/torvo" "$SAMPLE"
+fi
+OUT=${TMPDIR:-/tmp}/torvo-demo.raw
+if "$BUILD/bin/torvo" -q "$SAMPLE" "$OUT"; then
+  echo "No display: the decoded pictures are in $OUT"
+  echo "(play it back with: $BUILD/bin/torvo $OUT, where there is a display)"
 else
-  OUT=${TMPDIR:-/tmp}/torvo-demo.raw
-  "$BUILD/bin/torvo" "$SAMPLE" "$OUT" && echo "No display: the decoded pictures are in $OUT"
+  exit 1
 fi

@@ -1,5 +1,6 @@
 // The output entries the decoder and the main program call.
 #pragma once
+#include <cstdint>
 #include "mpeg/context.h"
 
 namespace torvo {
@@ -7,5 +8,8 @@ namespace torvo {
 void init_output(Context& c);                        // raw header and palette, palette, mode, DAC
 void output_rows(Context& c, int row_y, int nlines); // rows due for display, to the -d method
 void close_output(Context& c);                       // remaining out_buf bytes written, raw file closed
+
+void out_byte(Context& c, uint8_t byte);             // one byte to the raw file
+void pad_frame(Context& c);                          // 40h bytes up to a whole number of frames
 
 }  // namespace torvo

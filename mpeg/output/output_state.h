@@ -1,8 +1,41 @@
+// The picture output's state: palette, dither tables and error buffers, the raw file
+// writer and raw playback.
 #pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
 
 namespace torvo {
 
 struct OutputState {
+    std::array<uint8_t, 768> palette{};    // red, green, blue per entry, 0-255
+    std::array<uint8_t, 768> dac_table{};  // the same >> 2, as the DAC takes it
+
+    // Raw file writer. Bytes are counted rather than asked of the file, so that a pipe
+    // or /dev/null works as an output.
+    int32_t raw_file = -1;                 // DOS handle, set when the file is created
+    std::vector<uint8_t> out_buf;          // pending bytes, at most kOutBufSize
+    uint64_t bytes_written = 0;            // bytes handed to the file so far
+
+    // Ordered dither tables, built at its first call.
+    bool ordered_ready = false;
+    std::vector<uint8_t> luma_quant;       // index i + 8 for i = -8..263
+    std::vector<uint8_t> chroma_quant;     // index i + 32 for i = -32..287
+
+    // Error buffers of the diffusion dithers, cleared once at their first call.
+    std::vector<int16_t> fs2_err_y, fs2_err_cb, fs2_err_cr;  // horizontal_size entries
+    std::vector<int16_t> fs4_err_y, fs4_err_cb, fs4_err_cr;  // horizontal_size + 2 entries
+
+    // A picture line when there is no screen line buffer.
+    std::vector<uint8_t> scratch_line;
+
+    // Screen pacing: machine time (us) at which the last picture started on screen.
+    bool paced = false;
+    uint64_t last_picture_us = 0;
+
+    // Raw playback.
+    std::vector<uint8_t> raw_frame_buf;
+    uint32_t frames_shown = 0;
 };
 
 }  // namespace torvo

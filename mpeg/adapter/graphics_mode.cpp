@@ -1,0 +1,91 @@
+// Mode set for VGA, the VESA BIOS and the SVGA chipsets, and the centring of the picture.
+#include <cstring>
+#include "mpeg/adapter/adapter.h"
+#include "mpeg/player/console.h"
+
+namespace torvo {
+
+namespace {
+
+const char kModeRefused[] = "graphic card doesn't support requested mode\n";
+
+// INT 10h mode-set registers of the SVGA chipsets 2-10 (AX, BX).
+struct ChipsetMode { uint16_t ax, bx; };
+constexpr ChipsetMode kChipsetModes[11] = {
+    {0, 0}, {0, 0},
+    {0x002E, 0}, {0x002E, 0}, {0x6F05, 0x0067}, {0x005F, 0}, {0x005D, 0},
+    {0x0079, 0}, {0x0062, 0}, {0x002E, 0}, {0x0053, 0},
+};
+
+}  // namespace
+
+void set_vesa_mode(Context& c) {
+    const Settings& s = c.settings;
+    AdapterState& a = c.adapter;
+    uint16_t mode = 0x0101;
+    if (s.true_colour) mode = s.adapter == 0 ? 0x010F : 0x0112;
+
+    if (call_video_bios(c, 0x4F02, mode, 0, 0, 0) != 0x004F) fatal_error(c, kModeRefused);
+
+    // The BIOS fills the record in machine memory; the whole record is taken over.
+    uint8_t* record = c.machine.far_ptr(bios_segment(c), kBiosModeInfo);
+    std::memset(record, 0, sizeof(ModeInfoBlock));
+    pc::Regs r;
+    r.ax = 0x4F01;
+    r.cx = mode;
+    r.es = bios_segment(c);
+    r.di = kBiosModeInfo;
+    c.machine.int10(r);
+    std::memcpy(&a.display_mode, record, sizeof(ModeInfoBlock));
+    ModeInfoBlock& m = a.display_mode;
+
+    if (!(m.ModeAttributes & 1)) fatal_error(c, kModeRefused);
+    if ((m.WinAAttributes & 0x05) == 0x05) {
+        a.window_number = 0;
+        a.window_segment = m.WinASegment;
+    } else {
+        a.window_number = 1;
+        a.window_segment = m.WinBSegment;
+    }
+    if (!(m.ModeAttributes & 2)) {
+        m.XResolution = s.adapter == 0 ? 320 : 640;
+        m.YResolution = s.adapter == 0 ? 200 : 480;
+    }
+    // window_copy divides by the granularity and splits lines at the window end: a
+    // BIOS that reports 0 for either means the plain 64 KB window.
+    if (m.WinGranularity == 0) m.WinGranularity = 64;
+    if (m.WinSize == 0 || m.WinSize > 64) m.WinSize = 64;
+    if (s.true_colour) m.XResolution = uint16_t(m.XResolution * 3);
+}
+
+void set_graphics_mode(Context& c, int picture_width, int picture_height) {
+    const Settings& s = c.settings;
+    AdapterState& a = c.adapter;
+    if (s.true_colour && s.adapter != 0 && s.adapter != 1) fatal_error(c, "TrueColor requires VESA BIOS\n");
+
+    ModeInfoBlock& m = a.display_mode;
+    m = ModeInfoBlock{};
+    m.XResolution = s.adapter == 0 ? 320 : 640;
+    m.YResolution = s.adapter == 0 ? 200 : 480;
+    m.WinGranularity = s.adapter == 5 ? 4 : 64;
+    m.WinSize = 64;
+    m.BytesPerScanLine = m.XResolution;
+    a.window_number = 0;
+    a.window_segment = 0xA000;
+
+    c.settings.display_active = true;
+    if (s.adapter == 1 || (s.adapter == 0 && s.true_colour)) {
+        set_vesa_mode(c);
+    } else if (s.adapter == 0) {
+        call_video_bios(c, 0x0013, 0, 0, 0, 0);
+    } else if (s.adapter >= 2 && s.adapter <= 10) {
+        call_video_bios(c, kChipsetModes[s.adapter].ax, kChipsetModes[s.adapter].bx, 0, 0, 0);
+    }
+
+    int w = s.true_colour ? picture_width * 3 : picture_width;
+    a.x_offset = int16_t((int(m.XResolution) - w) / 2);
+    a.y_offset = int16_t((int(m.YResolution) - picture_height) / 2);
+    a.line_bytes = uint16_t(a.x_offset >= 0 ? w : m.XResolution);
+}
+
+}  // namespace torvo

@@ -1,0 +1,18 @@
+#include "mpeg/adapter/adapter.h"
+#include "mpeg/output/methods.h"
+#include "mpeg/output/raw_writer.h"
+
+namespace torvo {
+
+uint8_t* begin_line(Context& c, size_t bytes) {
+    std::vector<uint8_t>& line = c.settings.adapter >= 0 ? c.adapter.line_buf : c.output.scratch_line;
+    if (line.size() < bytes) line.resize(bytes);
+    return line.data();
+}
+
+void emit_line(Context& c, const uint8_t* line, size_t bytes, int row) {
+    if (!c.settings.screen_only) out_bytes(c, line, bytes);
+    if (c.settings.adapter >= 0) screen_write(c, line, row);
+}
+
+}  // namespace torvo

@@ -1,0 +1,88 @@
+// Output set-up, and the rows due for display handed to the method chosen with -d.
+#include "mpeg/output/output.h"
+#include <algorithm>
+#include "mpeg/adapter/adapter.h"
+#include "mpeg/output/methods.h"
+#include "mpeg/output/palette.h"
+#include "mpeg/output/picture.h"
+#include "mpeg/output/raw_writer.h"
+#include "pc/clock.h"
+
+namespace torvo {
+
+void init_output(Context& c) {
+    const Settings& s = c.settings;
+    OutputState& o = c.output;
+    int width = picture_width(c), height = picture_height(c);
+    bool true_colour = s.dither == 4;
+    raw_frame_size(c, width, height, true_colour);  // a picture of no pixels ends here
+
+    if (!s.screen_only) write_raw_header(c, uint16_t(width), uint16_t(height), true_colour);
+    o.palette = build_palette(s.dither == 3, s.restricted_range != 0);
+    if (!s.screen_only && !true_colour) out_bytes(c, o.palette.data(), o.palette.size());
+    for (size_t i = 0; i < o.palette.size(); ++i) o.dac_table[i] = uint8_t(o.palette[i] >> 2);
+
+    if (s.adapter >= 0) {
+        c.adapter.line_buf.resize(size_t(width) * (s.true_colour ? 3 : 1));
+        set_graphics_mode(c, width, height);
+        if (!s.true_colour) load_dac(c, o.dac_table.data());
+    }
+}
+
+// On screen, pictures keep to the sequence's picture_rate: a host decodes far faster
+// than real time. Called as each picture's first row goes out.
+static void pace_picture(Context& c) {
+    uint64_t period = picture_period_us(c);
+    if (period == 0) return;
+    OutputState& o = c.output;
+    pc::Clock& clock = c.machine.clock();
+    uint64_t now = clock.now_us();
+    if (o.paced) {
+        uint64_t due = o.last_picture_us + period;
+        while (now < due) {
+            clock.idle();
+            now = clock.now_us();
+        }
+        // Behind by more than a picture (a slow host): start counting afresh.
+        o.last_picture_us = now - due > period ? now : due;
+    } else {
+        o.paced = true;
+        o.last_picture_us = now;
+    }
+    c.machine.service();
+}
+
+void output_rows(Context& c, int row_y, int nlines) {
+    const DecoderState& d = c.decoder;
+    RowSource src;
+    // A later sequence header may announce a larger picture than the stores hold.
+    src.width = std::min(picture_width(c), int(d.coded_width));
+    if (picture_type(c) != 3) nlines = std::min(nlines, d.coded_height - row_y);
+    else nlines = std::min(nlines, 16);
+    src.y_stride = d.coded_width;
+    src.c_stride = d.coded_width / 2;
+    if (picture_type(c) == 3) {
+        src.y = d.row_buf_y;
+        src.cb = d.row_buf_cb;
+        src.cr = d.row_buf_cr;
+    } else {
+        size_t luma = size_t(row_y) * size_t(d.coded_width);
+        size_t chroma = size_t(row_y / 2) * size_t(d.coded_width / 2);
+        if (!d.old_ref.y) return;
+        src.y = d.old_ref.y + luma;
+        src.cb = d.old_ref.cb + chroma;
+        src.cr = d.old_ref.cr + chroma;
+    }
+    if (!src.y || nlines <= 0) return;
+    if (row_y == 0 && c.settings.adapter >= 0) pace_picture(c);
+
+    switch (c.settings.dither) {
+    case 1: dither_fs2(c, src, row_y, nlines); break;
+    case 2: dither_fs4(c, src, row_y, nlines); break;
+    case 3: dither_gray(c, src, row_y, nlines); break;
+    case 4: dither_truecolor(c, src, row_y, nlines); break;
+    default: dither_ordered(c, src, row_y, nlines); break;
+    }
+}
+
+}  // namespace torvo

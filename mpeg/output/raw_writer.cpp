@@ -1,0 +1,80 @@
+#include "mpeg/output/raw_writer.h"
+#include <algorithm>
+#include <cstring>
+#include "mpeg/output/output.h"
+#include "mpeg/output/picture.h"
+#include "mpeg/player/console.h"
+
+namespace torvo {
+
+void flush_out_buf(Context& c) {
+    OutputState& o = c.output;
+    if (o.out_buf.empty()) return;
+    uint32_t count = uint32_t(o.out_buf.size());
+    pc::DosResult r = c.machine.dos().write(uint16_t(o.raw_file), o.out_buf.data(), count);
+    // A full disk or a closed pipe would otherwise leave a silently truncated file.
+    if (o.raw_file < 0 || !r.ok() || r.value != count)
+        fatal_error(c, "Couldn't write %s\n", c.settings.output_name.c_str());
+    o.bytes_written += count;
+    o.out_buf.clear();
+}
+
+void out_bytes(Context& c, const uint8_t* bytes, size_t count) {
+    OutputState& o = c.output;
+    while (count > 0) {
+        if (o.out_buf.capacity() < kOutBufSize) o.out_buf.reserve(kOutBufSize);
+        size_t n = std::min(count, kOutBufSize - o.out_buf.size());
+        o.out_buf.insert(o.out_buf.end(), bytes, bytes + n);
+        bytes += n;
+        count -= n;
+        if (o.out_buf.size() == kOutBufSize) flush_out_buf(c);
+    }
+}
+
+void out_byte(Context& c, uint8_t byte) { out_bytes(c, &byte, 1); }
+
+void write_raw_header(Context& c, uint16_t width, uint16_t height, bool true_colour) {
+    uint8_t header[32] = {'m', 'h', 'w', 'a', 'n', 'h', 0x00, 0x04};
+    header[8] = uint8_t(width >> 8);
+    header[9] = uint8_t(width);
+    header[10] = uint8_t(height >> 8);
+    header[11] = uint8_t(height);
+    header[12] = true_colour ? 0x00 : 0x01;  // palette entries: 256 or none
+    header[13] = 0x00;
+    out_bytes(c, header, sizeof header);
+}
+
+uint32_t raw_frame_size(Context& c, int width, int height, bool true_colour) {
+    if (width <= 0 || height <= 0) fatal_error(c, "Invalid picture size %dx%d\n", width, height);
+    return uint32_t(width) * uint32_t(height) * (true_colour ? 3u : 1u);
+}
+
+void pad_to_frame(Context& c, uint32_t frame_size, uint32_t header_size) {
+    uint64_t total = c.output.bytes_written + c.output.out_buf.size();
+    if (total <= header_size || frame_size == 0) return;
+    uint32_t r = uint32_t((total - header_size) % frame_size);
+    if (r == 0) return;
+    uint8_t fill[4096];
+    std::memset(fill, 0x40, sizeof fill);
+    for (uint32_t left = frame_size - r; left > 0;) {
+        uint32_t n = std::min<uint32_t>(left, sizeof fill);
+        out_bytes(c, fill, n);
+        left -= n;
+    }
+}
+
+void pad_frame(Context& c) {
+    bool true_colour = c.settings.dither == 4;
+    uint32_t frame = raw_frame_size(c, picture_width(c), picture_height(c), true_colour);
+    pad_to_frame(c, frame, true_colour ? kRawTrueColourHeaderSize : kRawHeaderSize);
+}
+
+void close_output(Context& c) {
+    OutputState& o = c.output;
+    if (o.raw_file < 0) return;
+    flush_out_buf(c);
+    c.machine.dos().close(uint16_t(o.raw_file));
+    o.raw_file = -1;
+}
+
+}  // namespace torvo

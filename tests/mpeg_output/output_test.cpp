@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+#include "harness.h"
+#include "mpeg/output/output.h"
+#include "mpeg/output/palette.h"
+#include "mpeg/player/console.h"
+
+namespace {
+
+using torvo_test::OutputHarness;
+
+// Frame stores and row buffers of a 32x40 picture (coded 32x48) whose samples tell
+// where they came from: old_ref luma = its row number, row buffer luma = 200 + line.
+struct Pictures {
+    explicit Pictures(torvo::Context& c) {
+        auto& p = c.stream.stream_params;
+        p.horizontal_size = 32;
+        p.vertical_size = 40;
+        auto& d = c.decoder;
+        d.coded_width = 32;
+        d.coded_height = 48;
+        for (int r = 0; r < 48; ++r)
+            for (int x = 0; x < 32; ++x) y[size_t(r * 32 + x)] = uint8_t(r);
+        for (int r = 0; r < 16; ++r)
+            for (int x = 0; x < 32; ++x) row_y[size_t(r * 32 + x)] = uint8_t(200 + r);
+        d.old_ref = {y.data(), cb.data(), cr.data()};
+        d.row_buf_y = row_y.data();
+        d.row_buf_cb = row_c.data();
+        d.row_buf_cr = row_c.data();
+    }
+    std::vector<uint8_t> y = std::vector<uint8_t>(32 * 48), cb = std::vector<uint8_t>(16 * 24, 128),
+                         cr = std::vector<uint8_t>(16 * 24, 128);
+    std::vector<uint8_t> row_y = std::vector<uint8_t>(16 * 32), row_c = std::vector<uint8_t>(16 * 32, 128);
+};
+
+// Grayscale output shows the luma samples, so the bytes name the rows that were read.
+TEST(OutputRows, BPicturesComeFromTheRowBuffersOthersFromOldRef) {
+    struct Case { int pict_type; int row_y, nlines; int first_value; };
+    const Case cases[] = {
+        {1, 0, 16, 0}, {2, 16, 16, 16}, {4, 32, 8, 32},
+        {3, 0, 16, 200}, {3, 32, 8, 200},
+    };
+    for (const auto& k : cases) {
+        OutputHarness h;
+        Pictures pics(h.c);
+        h.c.settings.dither = 3;
+        h.c.stream.stream_params.pict_type = int16_t(k.pict_type);
+        torvo::output_rows(h.c, k.row_y, k.nlines);
+        auto b = h.bytes();
+        ASSERT_EQ(b.size(), size_t(32 * k.nlines)) << k.pict_type;
+        for (int j = 0; j < k.nlines; ++j) EXPECT_EQ(b[size_t(j * 32)], k.first_value + j) << k.pict_type << " line " << j;
+    }
+}
+
+// Chroma line (row_y + j) / 2 of old_ref: a Cr step at chroma line 12 appears at picture
+// row 24 in true colour.
+TEST(OutputRows, ChromaRowsOfOldRefFollowTheLumaRows) {
+    OutputHarness h;
+    Pictures pics(h.c);
+    for (size_t i = 12 * 16; i < pics.cr.size(); ++i) pics.cr[i] = 255;
+    h.c.settings.dither = 4;
+    h.c.stream.stream_params.pict_type = 1;
+    torvo::output_rows(h.c, 16, 16);
+    auto b = h.bytes();
+    for (int j = 0; j < 16; ++j) {
+        int red = b[size_t(j * 96 + 2)];
+        EXPECT_EQ(red > 200, 16 + j >= 24) << "row " << 16 + j;
+    }
+}
+
+TEST(InitOutput, HeaderAndPaletteOfTheRawFile) {
+    struct Case { int dither, restricted; size_t size; };
+    const Case cases[] = {{0, 1, 800}, {0, 0, 800}, {1, 1, 800}, {3, 1, 800}, {4, 1, 32}};
+    for (const auto& k : cases) {
+        OutputHarness h;
+        Pictures pics(h.c);
+        h.c.settings.dither = int16_t(k.dither);
+        h.c.settings.restricted_range = int16_t(k.restricted);
+        torvo::init_output(h.c);
+        auto b = h.bytes();
+        ASSERT_EQ(b.size(), k.size) << k.dither;
+        EXPECT_EQ(std::string(b.begin(), b.begin() + 6), "mhwanh");
+        EXPECT_EQ(b[12], k.dither == 4 ? 0 : 1);
+        if (k.dither == 4) continue;
+        auto want = torvo::build_palette(k.dither == 3, k.restricted != 0);
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), b.begin() + 32)) << k.dither;
+        for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(h.c.output.dac_table[i], want[i] >> 2);
+    }
+}
+
+TEST(InitOutput, ScreenOnlyWritesNoFile) {
+    OutputHarness h;
+    Pictures pics(h.c);
+    h.c.settings.screen_only = 1;
+    torvo::init_output(h.c);
+    torvo::output_rows(h.c, 0, 16);
+    EXPECT_TRUE(h.bytes().empty());
+}
+
+TEST(InitOutput, PictureOfNoPixelsStopsBeforeTheFileOrScreen) {
+    OutputHarness h;
+    Pictures pics(h.c);
+    h.c.stream.stream_params.vertical_size = 0;
+    h.c.settings.adapter = 0;
+    EXPECT_THROW(torvo::init_output(h.c), torvo::FatalError);
+    EXPECT_TRUE(h.bytes().empty());
+    EXPECT_FALSE(h.c.settings.display_active);
+}
+
+// 3 pictures of 352x240: 800 + 3 x 84480 bytes, with -d4 32 + 3 x 253440; a picture cut
+// short is padded to the frame.
+TEST(RawFile, SizesOfThreePictures) {
+    for (int dither : {0, 4}) {
+        OutputHarness h;
+        auto& p = h.c.stream.stream_params;
+        p.horizontal_size = 352;
+        p.vertical_size = 240;
+        p.pict_type = 1;
+        std::vector<uint8_t> y(352 * 240, 90), c(176 * 120, 128);
+        h.c.decoder.coded_width = 352;
+        h.c.decoder.coded_height = 240;
+        h.c.decoder.old_ref = {y.data(), c.data(), c.data()};
+        h.c.settings.dither = int16_t(dither);
+        torvo::init_output(h.c);
+        torvo::pad_frame(h.c);  // after the first picture: nothing output yet
+        for (int picture = 0; picture < 3; ++picture) {
+            int rows = picture == 1 ? 5 : 15;  // the second stops after 5 macroblock rows
+            for (int r = 0; r < rows; ++r) torvo::output_rows(h.c, 16 * r, 16);
+            torvo::pad_frame(h.c);
+        }
+        torvo::close_output(h.c);
+        auto b = h.bytes();
+        size_t frame = dither == 4 ? 253440 : 84480, header = dither == 4 ? 32 : 800;
+        ASSERT_EQ(b.size(), dither == 4 ? 760352u : 254240u);
+        EXPECT_NE(b[header + frame + 80 * (dither == 4 ? 1056 : 352) - 1], 0x40);  // picture
+        EXPECT_EQ(b[header + frame + 80 * (dither == 4 ? 1056 : 352)], 0x40);      // padding
+        EXPECT_EQ(b[header + 2 * frame - 1], 0x40);
+    }
+}
+
+}  // namespace
