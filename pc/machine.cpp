@@ -44,8 +44,9 @@ Machine::Machine(const MachineConfig& config)
 Machine::~Machine() { shutdown(); }
 
 void Machine::int10(Regs& r) {
+    // Not a poll: bank switches and palette loads come in the middle of drawing, and a
+    // frame taken there would show half a picture. Video takes its own at mode changes.
     activity();
-    service();
     bool text_call = r.ah == 0x02 || r.ah == 0x03 || r.ah == 0x06 || r.ah == 0x07 || r.ah == 0x09 ||
                      r.ah == 0x0A || r.ah == 0x0E || r.ah == 0x13;
     if (text_call && !video_->graphics()) {
@@ -102,9 +103,14 @@ void Machine::out16(uint16_t port, uint16_t value) {
 }
 
 uint8_t* Machine::far_ptr(uint16_t seg, uint16_t off) {
+    activity();
+    if (seg <= kBda + 0x10) refresh_ticks(false);  // a pointer into the data area sees a fresh count
+    return device_ptr(seg, off);
+}
+
+uint8_t* Machine::device_ptr(uint16_t seg, uint16_t off) {
     if (video_->owns_segment(seg)) return video_->far_ptr(seg, off);
     if (seg >= 0xB800 && seg < 0xC000) return text_->memory() + ((uint32_t(seg - 0xB800) << 4) + off) % 0x8000;
-    if (seg <= kBda + 0x10) refresh_ticks(false);
     return memory_->at(seg, off);
 }
 
@@ -126,28 +132,27 @@ static bool tick_word(uint16_t seg, uint16_t off) {
     return linear >= 0x46C && linear <= 0x470;
 }
 
-uint8_t Machine::peek8(uint16_t seg, uint16_t off) {
+const uint8_t* Machine::peek_ptr(uint16_t seg, uint16_t off) {
     if (keyboard_word(seg, off)) poll_input();
-    else service();
+    else if (!video_->owns_segment(seg)) service();  // the ATI bank port in the video ROM: mid-drawing
     if (tick_word(seg, off)) {
         refresh_ticks(true);
         timer_->tick_read_done();
+    } else if (seg <= kBda + 0x10) {
+        refresh_ticks(false);
     }
-    return *far_ptr(seg, off);
+    return device_ptr(seg, off);
 }
 
+uint8_t Machine::peek8(uint16_t seg, uint16_t off) { return *peek_ptr(seg, off); }
+
 uint16_t Machine::peek16(uint16_t seg, uint16_t off) {
-    if (keyboard_word(seg, off)) poll_input();
-    else service();
-    if (tick_word(seg, off)) {
-        refresh_ticks(true);
-        timer_->tick_read_done();
-    }
-    const uint8_t* p = far_ptr(seg, off);
+    const uint8_t* p = peek_ptr(seg, off);
     return uint16_t(p[0] | (p[1] << 8));
 }
 
 void Machine::poke8(uint16_t seg, uint16_t off, uint8_t v) { *far_ptr(seg, off) = v; }
+
 void Machine::poke16(uint16_t seg, uint16_t off, uint16_t v) {
     uint8_t* p = far_ptr(seg, off);
     p[0] = uint8_t(v);

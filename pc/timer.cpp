@@ -85,9 +85,9 @@ void Timer::out8(uint16_t port, uint8_t value) {
 
 uint64_t Timer::tick_time(bool reading) {
     uint64_t now = reading ? m_.clock().now_us() : m_.clock().peek_us();
-    // Just after a latch the count and the ticks belong together, as when the BIOS
-    // reads both with interrupts off.
-    if (latch_pending_ && now - latch_us_ < kLatchWindowUs) return latch_us_;
+    // The first tick reading after a latch belongs to the latched count, as when the
+    // BIOS reads both with interrupts off.
+    if (latch_pending_) return latch_us_;
     return now;
 }
 

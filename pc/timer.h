@@ -15,8 +15,8 @@ public:
     explicit Timer(Machine& m);
     uint8_t in8(uint16_t port);
     void out8(uint16_t port, uint8_t value);
-    // BIOS tick count since midnight (the dword at 0040:006Ch). Right after a latch
-    // command it belongs to the latched count, as the BIOS's with interrupts off.
+    // BIOS tick count since midnight (the dword at 0040:006Ch). Until the program has
+    // read it after a latch command, it belongs to the latched count.
     // `reading`: the program reads the count (a virtual clock moves on).
     uint32_t ticks(bool reading = false);
     bool past_midnight();  // the byte at 0040:0070h
@@ -41,7 +41,6 @@ private:
     uint64_t latch_us_ = 0;
     bool latch_pending_ = false;
 
-    static constexpr uint64_t kLatchWindowUs = 1000;
     uint64_t tick_time(bool reading);
     uint64_t clocks_at(uint64_t us) const { return us * kHz / 1000000; }
     uint16_t count_at(uint64_t clocks) const;

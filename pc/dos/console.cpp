@@ -60,6 +60,7 @@ void Dos::Impl::console_write(uint16_t handle, const uint8_t* bytes, size_t coun
 }
 
 void Dos::display_char(uint8_t c) {
+    impl_->m.activity();
     impl_->check_break();
     impl_->console_write(1, &c, 1);
 }
@@ -67,6 +68,7 @@ void Dos::display_char(uint8_t c) {
 void Dos::print_string(const char* text) { print_string(text, 0xFFFF); }
 
 void Dos::print_string(const char* text, size_t limit) {
+    impl_->m.activity();
     impl_->check_break();
     const void* end = std::memchr(text, '$', limit);
     size_t n = end ? size_t(static_cast<const char*>(end) - text) : limit;

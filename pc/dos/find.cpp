@@ -8,6 +8,7 @@
 #include "pc/dos/dos_impl.h"
 #include "pc/dos/host_names.h"
 #include "pc/dos/wildcard.h"
+#include "pc/machine.h"
 
 namespace pc {
 
@@ -62,6 +63,7 @@ static bool report_next(Dos::Impl& d) {
 }
 
 DosResult Dos::find_first(const char* pattern, uint16_t attributes) {
+    impl_->m.activity();
     Impl& d = *impl_;
     d.found.clear();
     if (!d.dta) return {true, kNoMoreFiles};

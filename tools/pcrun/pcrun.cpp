@@ -1,41 +1,62 @@
-// Runs one of the programs on a virtual PC configured from the command line.
+// Runs one of the programs in-process on a virtual PC configured from the command line.
 #include <cstdio>
+#include <strings.h>
 #include <cstring>
+#include <exception>
 #include <string>
 #include "avi/flicka.h"
 #include "mpeg/torvo.h"
 #include "remark/remarq.h"
+#include "tools/pcrun/options.h"
+
+namespace {
+
+struct Program { const char* name; int (*run)(int, char**, pc::Machine&); };
+constexpr Program kPrograms[] = {{"torvo", torvo::run}, {"flicka", flicka::run}, {"remarq", remarq::run}};
+
+const char kUsage[] = "usage: pcrun [machine options] -- torvo|flicka|remarq [args...]\n";
+
+const Program* find_program(const char* name) {
+    for (const Program& p : kPrograms)
+        if (strcasecmp(p.name, name) == 0) return &p;
+    return nullptr;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("%s\nmachine options:\n%s", kUsage, pcrun::options_help().c_str());
+        return 0;
+    }
     pc::MachineConfig config;
-    int i = 1;
-    for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-        std::string a = argv[i];
-        if (a == "--headless") config.headless = true;
-        else if (a == "--clock" && i + 1 < argc) config.virtual_clock = std::strcmp(argv[++i], "virtual") == 0;
-        else if (a == "--keys" && i + 1 < argc) config.keys = argv[++i];
-        else if (a == "--memory" && i + 1 < argc) config.memory_kb = uint32_t(std::stoul(argv[++i]));
-        else {
-            std::fprintf(stderr, "pcrun: unknown option %s\n", a.c_str());
-            return 2;
+    int next = 1;
+    std::string error;
+    if (!pcrun::parse_options(argc, argv, 1, config, next, error)) {
+        std::fprintf(stderr, "pcrun: %s\n", error.c_str());
+        return 2;
+    }
+    if (next >= argc) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    const Program* program = find_program(argv[next]);
+    if (!program) {
+        std::fprintf(stderr, "pcrun: unknown program %s (torvo, flicka or remarq)\n", argv[next]);
+        return 2;
+    }
+    try {
+        pc::Machine machine(config);
+        int code;
+        try {
+            code = program->run(argc - next, argv + next, machine);
+        } catch (const pc::ProgramExit& e) {
+            code = e.code;  // ended by DOS itself (a Ctrl-C with no handler)
         }
+        machine.shutdown();
+        return code;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "pcrun: %s stopped: %s\n", program->name, e.what());
+        return 70;
     }
-    if (i + 1 >= argc) {
-        std::fprintf(stderr, "usage: pcrun [machine options] -- torvo|flicka|remarq [args...]\n");
-        return 2;
-    }
-    std::string program = argv[i + 1];
-    char** args = argv + i + 1;
-    int count = argc - i - 1;
-    pc::Machine machine(config);
-    int code;
-    if (program == "torvo") code = torvo::run(count, args, machine);
-    else if (program == "flicka") code = flicka::run(count, args, machine);
-    else if (program == "remarq") code = remarq::run(count, args, machine);
-    else {
-        std::fprintf(stderr, "pcrun: unknown program %s\n", program.c_str());
-        return 2;
-    }
-    machine.shutdown();
-    return code;
 }

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <stdexcept>
+#include "pc/keyboard.h"
+#include "pc/machine.h"
+#include "pc_test_util.h"
+
+namespace {
+
+bool canonical(int fd) {
+    termios t{};
+    EXPECT_EQ(tcgetattr(fd, &t), 0);
+    return (t.c_lflag & ICANON) && (t.c_lflag & ECHO);
+}
+
+struct TerminalMode : ::testing::Test {
+    int master = -1, slave = -1;
+    pc_test::Captured cap;
+    void SetUp() override { ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0); }
+    void TearDown() override { ::close(master); ::close(slave); }
+    pc::MachineConfig config() {
+        pc::MachineConfig c = cap.config();
+        c.in_fd = slave;
+        return c;
+    }
+};
+
+TEST_F(TerminalMode, RawWhileRunningRestoredAfterAnException) {
+    ASSERT_TRUE(canonical(slave));
+    try {
+        pc::Machine m(config());
+        m.service();
+        EXPECT_FALSE(canonical(slave));
+        ASSERT_EQ(write(master, "k\x03", 2), 2);  // typed keys: a letter and Ctrl-C
+        usleep(20000);
+        m.service();
+        EXPECT_EQ(m.keyboard().pop(), 0x256B);
+        EXPECT_EQ(m.keyboard().pop(), 0x2E03);
+        throw std::runtime_error("fatal");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_TRUE(canonical(slave));
+}
+
+TEST_F(TerminalMode, RestoredWhenAFatalSignalEndsTheProcess) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        pc::Machine m(config());
+        m.service();
+        raise(canonical(slave) ? SIGKILL : SIGTERM);  // SIGKILL would leave the mode raw
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_TRUE(canonical(slave));
+}
+
+TEST_F(TerminalMode, RestoredByShutdownAndAgainRawIfUsedAfter) {
+    pc::Machine m(config());
+    m.service();
+    EXPECT_FALSE(canonical(slave));
+    m.shutdown();
+    EXPECT_TRUE(canonical(slave));
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+#include "pc/clock.h"
+#include "pc/machine.h"
+#include "pc/timer.h"
+#include "pc_test_util.h"
+
+namespace {
+
+// What a program does to read counter 0: latch, then low and high byte.
+uint16_t latch(pc::Machine& m) {
+    m.out8(0x43, 0x00);
+    uint8_t lo = m.in8(0x40);
+    uint8_t hi = m.in8(0x40);
+    return uint16_t(hi << 8 | lo);
+}
+
+void program(pc::Machine& m, uint8_t control) {
+    m.out8(0x43, control);
+    m.out8(0x40, 0);
+    m.out8(0x40, 0);
+}
+
+TEST(Timer, LatchedCountFallsAtTheChipRateUnderTheVirtualClock) {
+    pc_test::Captured cap;
+    pc::Machine m(cap.config());
+    program(m, 0x34);  // mode 2, count 65536
+    EXPECT_EQ(m.timer().mode(), 2);
+    struct Case { uint64_t advance_us; };
+    auto clocks = [](uint64_t us) { return us * pc::Timer::kHz / 1000000; };
+    for (Case c : {Case{1000}, Case{20000}, Case{54000}}) {
+        // A latch is a reading of the clock: it samples one step after the time before it.
+        uint64_t t0 = m.clock().peek_us() + pc::Clock::kReadStepUs;
+        uint16_t c0 = latch(m);
+        m.clock().advance(c.advance_us);
+        uint64_t t1 = m.clock().peek_us() + pc::Clock::kReadStepUs;
+        uint16_t c1 = latch(m);
+        EXPECT_EQ(uint16_t(c0 - c1), uint16_t(clocks(t1) - clocks(t0))) << c.advance_us;
+        EXPECT_NEAR(double(uint16_t(c0 - c1)), double(c.advance_us) * 1.193182, 40.0) << c.advance_us;
+    }
+}
+
+TEST(Timer, LatchHoldsUntilRead) {
+    pc_test::Captured cap;
+    pc::Machine m(cap.config());
+    program(m, 0x34);
+    m.out8(0x43, 0x00);
+    uint8_t lo = m.in8(0x40);
+    m.clock().advance(5000);
+    m.out8(0x43, 0x00);  // ignored: the first latch is half read
+    uint8_t hi = m.in8(0x40);
+    m.clock().advance(5000);
+    uint16_t after = latch(m);
+    uint16_t held = uint16_t(hi << 8 | lo);
+    EXPECT_GT(uint16_t(held - after), 10000);  // the 10 ms since the first latch show only now
+}
+
+TEST(Timer, SquareWaveCountsByTwos) {
+    pc_test::Captured cap;
+    pc::Machine m(cap.config());
+    program(m, 0x36);  // mode 3, the BIOS's own
+    EXPECT_EQ(m.timer().mode(), 3);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(latch(m) % 2, 0);
+}
+
+TEST(Timer, TickCountAdvancesWhenTheCounterWraps) {
+    pc_test::Captured cap;
+    pc::Machine m(cap.config());
+    program(m, 0x34);
+    // The read_timer stamp: ticks in the high byte, the counter's elapsed high byte in the low.
+    auto stamp = [&m] {
+        uint16_t c = latch(m);
+        uint16_t ticks = m.peek16(0x40, 0x6C);
+        return uint16_t((ticks & 0xFF) << 8 | ((65536 - c) >> 8 & 0xFF));
+    };
+    uint16_t previous = stamp();
+    for (int i = 0; i < 4000; ++i) {  // ~4 ticks of 54.9 ms in steps of 50 us
+        m.clock().advance(50);
+        uint16_t now = stamp();
+        EXPECT_LT(uint16_t(now - previous), 8) << "stamp went back or jumped at step " << i;
+        previous = now;
+    }
+    EXPECT_GE(m.peek16(0x40, 0x6C), 3);
+}
+
+}  // namespace
