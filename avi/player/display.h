@@ -43,7 +43,29 @@ void save_corner(Context& ctx);
 void restore_corner(Context& ctx);
 void show_frame_number(Context& ctx, uint16_t n);
 
+// 256 bytes of machine memory behind the faded palette in palette_buffer, for the
+// buffers that BIOS calls read or write.
+pc::FarPtr display_scratch(Context& ctx);
+
+// The same steps on explicit inputs.
+// Mode 13h or 101h, set only when not already in force.
+void set_graphics_mode(pc::Machine& machine, uint16_t mode_number);
+// 320x200: pitch, drop phase, shown height and the centred origin.
+void set_vga_geometry(DisplayState& display, uint16_t width, uint16_t height);
+// 640x480: mode information read into the 256 bytes at `info` (machine memory), the
+// window function, the centred origin and the window moved to it. False when the mode
+// information cannot be read or its window is not 64 KB.
+bool set_vesa_geometry(DisplayState& display, pc::Machine& machine, pc::FarPtr info,
+                       uint16_t width, uint16_t height);
+// The whole screen (65,536 bytes at 320x200, window positions 0 to 4 at 640x480).
+void fill_screen(DisplayState& display, pc::Machine& machine, uint8_t index);
 // DAC entry `index` from an RGBQUAD palette entry (8-bit components shifted to 6 bits).
 void load_dac_entry(pc::Machine& machine, uint8_t index, const uint8_t* rgbquad);
+void load_dac(pc::Machine& machine, const uint8_t* palette);
+// `faded` receives 256 red, green, blue triples of 6-bit values.
+void write_faded_palette(pc::Machine& machine, const uint8_t* palette, uint8_t* faded, uint8_t level);
+// The 8 rows of 40 bytes at the top-left corner, to or from display.corner_save.
+void save_corner(DisplayState& display, pc::Machine& machine);
+void restore_corner(DisplayState& display, pc::Machine& machine);
 
 }  // namespace flicka

@@ -1,0 +1,20 @@
+#include <algorithm>
+#include "avi/context.h"
+#include "avi/player/display.h"
+#include "avi/player/draw.h"
+
+namespace flicka {
+
+void draw_frame(Context& ctx) {
+    PlayerState& p = ctx.player;
+    const AviInfo& info = p.avi_info;
+    if (p.frame_period >= 250) wait_retrace(ctx.machine);
+    FrameData frame{p.frame_buffer, std::min(p.frame_cursor.frame_size, kFrameBufferSize), kFrameBufferSize};
+    PictureSize picture{info.width, info.height, info.row_stride};
+    Screen screen{ctx.display, ctx.machine};
+    if (info.compression == 0) draw_dib(screen, frame, picture);
+    else if (info.compression == kCompressionVideo1) draw_video1(screen, frame, picture);
+    else if (info.compression == 1) draw_rle8(screen, frame, picture);
+}
+
+}  // namespace flicka
