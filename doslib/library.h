@@ -121,6 +121,9 @@ void trim_right(Library& lib, const void* text);  // text_length without trailin
 // never runs past the area); found: search_length = its position, else unchanged.
 bool find_text(Library& lib, const void* area, const void* pattern);
 bool compare_text(Library& lib, const void* a, const void* b);  // pattern_length bytes
+// Upper case of a command-line byte: only the letters a-z change, so names in other
+// scripts or with '~' reach the host as typed.
+inline uint8_t upper_case(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 0x20) : c; }
 // Position in command_copy of the first '/' or '-' followed by the letter (either case;
 // examined pairs are upper-cased in place), or -1.
 int find_option(Library& lib, char letter);

@@ -6,7 +6,6 @@ namespace doslib {
 namespace {
 const uint8_t* bytes(const void* p) { return static_cast<const uint8_t*>(p); }
 size_t length_of(const Library& lib) { return lib.text_length > 0 ? size_t(lib.text_length) : 0; }
-uint8_t upper(uint8_t c) { return c >= 0x61 ? uint8_t(c - 0x20) : c; }
 }  // namespace
 
 void copy_bytes(Library& lib, const void* source, void* destination) {
@@ -58,8 +57,8 @@ bool find_text(Library& lib, const void* area, const void* pattern) {
 int find_option(Library& lib, char letter) {
     uint8_t* c = lib.command_copy;
     for (int i = 0; i < 255; ++i) {
-        c[i] = upper(c[i]);
-        c[i + 1] = upper(c[i + 1]);
+        c[i] = upper_case(c[i]);
+        c[i + 1] = upper_case(c[i + 1]);
         if ((c[i] == '/' || c[i] == '-') && c[i + 1] == uint8_t(letter)) return i;
     }
     return -1;
