@@ -51,7 +51,6 @@ struct FrameCursor {
     uint32_t walk_position = 0;   // next chunk (file position) or next index entry (offset)
     uint32_t first_position = 0;  // walk_position at the start of a pass
     uint32_t index_base = 0;      // added to an entry's offset to give the frame's position
-    bool index_at_header = false; // idx1 offsets name the chunk header (data 8 bytes on)
     uint16_t skipped = 0;         // chunks or entries passed over since the last frame
     uint32_t frame_position = 0;  // file position of the current frame's data
     uint32_t frame_size = 0;      // byte count of the current frame

@@ -1,0 +1,56 @@
+// Locating and opening the current file of the pattern.
+#include <cstring>
+#include "avi/context.h"
+#include "avi/player/player.h"
+#include "doslib/library.h"
+
+namespace flicka {
+
+namespace {
+
+constexpr uint16_t kNormalFiles = 0;
+
+void clear_find_buffer(doslib::Library& lib) { std::memset(lib.find_buffer, 0, sizeof lib.find_buffer); }
+
+// Length of the directory part of `name`: up to and including its last separator.
+size_t directory_length(const char* name) {
+    size_t n = std::strlen(name);
+    while (n > 0 && name[n - 1] != '\\' && name[n - 1] != '/' && name[n - 1] != ':') --n;
+    return n;
+}
+
+}  // namespace
+
+void open_next_file(Context& ctx) {
+    doslib::Library& lib = ctx.lib;
+    PlayerState& p = ctx.player;
+    if (!p.several_files) {
+        clear_find_buffer(lib);
+        if (!doslib::find_first(lib, p.file_name.data(), kNormalFiles)) {
+            lib.status = 1;
+            return;
+        }
+        if (doslib::find_next(lib)) p.several_files = true;
+        clear_find_buffer(lib);
+        doslib::find_first(lib, p.file_name.data(), kNormalFiles);
+    }
+    size_t dir = directory_length(p.file_name.data());
+    const char* found = doslib::found_name(lib);
+    size_t room = doslib::kFoundNameSize;
+    size_t length = strnlen(found, room);
+    if (dir + length + 1 > p.file_name.size()) length = p.file_name.size() - 1 - dir;
+    std::memcpy(p.file_name.data() + dir, found, length);
+    p.file_name[dir + length] = '\0';
+    p.file_handle = doslib::open_file(lib, p.file_name.data());
+    if (lib.status != 0) p.file_handle = 0;  // an error code, not a handle to close later
+}
+
+void report_file_not_found(Context& ctx) {
+    set_video_mode(ctx, 3);
+    new_line(ctx);
+    print_line(ctx, std::string("File not found: ") + ctx.player.file_name.data());
+    new_line(ctx);
+    ctx.lib.quit = 1;
+}
+
+}  // namespace flicka

@@ -1,0 +1,153 @@
+// The command line: its working copy, the check for options outside the set, and
+// the options themselves, each found anywhere on the line.
+#include <cstring>
+#include <string>
+#include "avi/context.h"
+#include "avi/player/player.h"
+#include "doslib/library.h"
+
+namespace flicka {
+
+namespace {
+
+// Characters that may not follow '-' or '/' at the start of a word, in the order in
+// which they are looked for (the first one present is named).
+constexpr char kNotOptions[62] = {
+    'A', 'B', 'E', 'J', 'K', 'N', 'O', 'P', 'Q', 'R', 'T', 'U', 'V', 'X', 'Y', 'Z',
+    '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', ' ',
+    '`', '~', '!', '@', '#', '$', '%', '^', '&', '*', '(', ')', '_', '=', '+', '[', ']',
+    '{', '\'', '}', '[', ']', ':', ';', '"', '<', ',', '>', '.', '-', '/', '|', '\\',
+    '\0', '\r',
+};
+
+constexpr size_t kFileNameChars = 154;  // leaves room for ".AVI" and the NUL
+// Command line bytes copied: an option's value (at most five digits after its letter)
+// then stays inside command_copy wherever the option stands.
+constexpr size_t kCopiedChars = doslib::kCommandCopySize - 6;
+
+// The option's characters from its '-' or '/' to the end of its word, at most five.
+std::string option_word(const doslib::Library& lib, int at) {
+    std::string word;
+    for (int i = at; i < at + 5 && i < int(doslib::kCommandCopySize); ++i) {
+        char c = char(lib.command_copy[i]);
+        if (c == '\0' || c == ' ' || c == '\r') break;
+        word += c;
+    }
+    return word;
+}
+
+void copy_command_line(Context& ctx) {
+    doslib::Library& lib = ctx.lib;
+    PlayerState& p = ctx.player;
+    const char* tail = ctx.machine.dos().command_tail();
+    size_t length = std::strlen(tail);
+    if (length > 255) length = 255;
+    p.command_length = uint8_t(length);
+    if (length == 0) return;
+    std::memset(lib.command_copy, ' ', sizeof lib.command_copy);
+    // The tail begins with the blank after the program name.
+    size_t n = 0;
+    for (size_t i = 1; i <= length && tail[i] != '\r' && tail[i] != '\0' && n < kCopiedChars; ++i, ++n) {
+        uint8_t c = uint8_t(tail[i]);
+        if (c >= 0x61) c = uint8_t(c - 0x20);
+        if (c == ' ') c = 0;
+        lib.command_copy[n] = c;
+    }
+    p.file_name.fill(0);
+    size_t k = 0;
+    bool dotted = false;
+    while (k < n && k < kFileNameChars && lib.command_copy[k] != 0) {
+        p.file_name[k] = char(lib.command_copy[k]);
+        if (p.file_name[k] == '.') dotted = true;
+        ++k;
+    }
+    if (!dotted) std::memcpy(p.file_name.data() + k, ".AVI", 5);
+}
+
+void range_error(Context& ctx, int at) {
+    new_line(ctx);
+    print_line(ctx, "Param value out of range: " + option_word(ctx.lib, at));
+    ctx.lib.status = 1;
+}
+
+const char* copy_at(const doslib::Library& lib, int at) {
+    return reinterpret_cast<const char*>(lib.command_copy + at);
+}
+
+uint8_t value_after(const doslib::Library& lib, int at) {
+    return uint8_t(lib.command_copy[at + 2] - '0');
+}
+
+}  // namespace
+
+void parse_parameters(Context& ctx) {
+    doslib::Library& lib = ctx.lib;
+    PlayerOptions& o = ctx.player.player_options;
+    copy_command_line(ctx);
+    if (ctx.player.command_length == 0) return;
+
+    for (char c : kNotOptions) {
+        int at = doslib::find_option(lib, c);
+        if (at > 0 && lib.command_copy[at - 1] == 0) {
+            new_line(ctx);
+            print_line(ctx, "Unrecognized parameter: " + option_word(lib, at));
+            lib.status = 1;
+            return;
+        }
+    }
+
+    if (doslib::find_option(lib, '?') >= 0) {
+        show_help(ctx);
+        lib.status = 1;
+        return;
+    }
+    if (doslib::find_option(lib, 'I') >= 0) o.silver = true;
+    if (int at = doslib::find_option(lib, 'M'); at >= 0) {
+        uint8_t v = value_after(lib, at);
+        if (v != 1 && v != 2) return range_error(ctx, at);
+        o.screen_mode = v;
+    }
+    if (doslib::find_option(lib, 'D') >= 0) o.play_from_disk = true;
+    if (doslib::find_option(lib, 'G') >= 0) o.stay_graphics = true;
+    if (int at = doslib::find_option(lib, 'F'); at >= 0) {
+        uint8_t v = value_after(lib, at);
+        if (v < 1 || v > 3) return range_error(ctx, at);
+        o.fade = v;
+    }
+    if (doslib::find_option(lib, 'H') >= 0) {
+        show_listing(ctx, Listing::kHeader);
+        return;
+    }
+    if (doslib::find_option(lib, 'C') >= 0) {
+        show_listing(ctx, Listing::kComments);
+        return;
+    }
+    if (int at = doslib::find_option(lib, 'L'); at >= 0) {
+        uint16_t v = doslib::parse_number(lib, copy_at(lib, at + 2), 5);
+        if (v == 0) return range_error(ctx, at);
+        if (v == 65535) v = 65534;
+        o.loop_count = v;
+        o.loop_forever = false;
+    }
+    if (!o.speed_given) {
+        if (int at = doslib::find_option(lib, 'S'); at >= 0) {
+            o.speed_given = true;
+            int i = at + 2;
+            if (lib.command_copy[i] == '0') ++i;
+            uint16_t v;
+            uint16_t most = 99;
+            if (lib.command_copy[i] == '.') {
+                o.speed_tenths = true;
+                v = doslib::parse_number(lib, copy_at(lib, i + 1), 1);
+                most = 9;
+            } else {
+                v = doslib::parse_number(lib, copy_at(lib, i), 4);
+            }
+            if (v < 1 || v > most) return range_error(ctx, at);
+            o.speed = v;
+            compute_period(ctx);
+        }
+    }
+}
+
+}  // namespace flicka

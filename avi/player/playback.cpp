@@ -1,0 +1,104 @@
+// Playback of one file: its start on the screen, the timed passes, the wait between
+// frames on the timer chip, and the keyboard and mouse controls with single-stepping.
+#include "avi/context.h"
+#include "avi/player/display.h"
+#include "avi/player/draw.h"
+#include "avi/player/player.h"
+#include "doslib/library.h"
+
+namespace flicka {
+
+namespace {
+constexpr uint8_t kEsc = 0x1B;
+constexpr uint16_t kPollingPeriod = 1000;  // from this period on, keys act during the wait
+bool fades_in(const PlayerOptions& o) { return o.fade == 1 || o.fade == 3; }
+bool fades_out(const PlayerOptions& o) { return o.fade == 2 || o.fade == 3; }
+}  // namespace
+
+void start_file(Context& ctx) {
+    doslib::Library& lib = ctx.lib;
+    PlayerState& p = ctx.player;
+    if (!lib.quit) {
+        set_display_mode(ctx);
+        if (lib.status == 0 && next_frame(ctx)) {
+            p.frame_number = 0;
+            read_frame(ctx);
+            if (fades_in(p.player_options)) {
+                fade_in(ctx);
+            } else {
+                p.time_base = doslib::read_timer(lib);
+                load_palette(ctx);
+                draw_frame(ctx);
+            }
+        }
+    }
+    save_corner(ctx);
+    if (!p.paused) poll_controls(ctx);
+    ++p.frame_number;
+}
+
+void play_file(Context& ctx) {
+    doslib::Library& lib = ctx.lib;
+    PlayerState& p = ctx.player;
+    poll_controls(ctx);
+    if (lib.status == 0) {
+        if (!p.player_options.play_from_disk) p.skip_next_wait = true;
+        while (!lib.quit && next_frame(ctx)) {
+            read_frame(ctx);
+            wait_frame_time(ctx);
+            draw_frame(ctx);
+            ++p.frame_number;
+            if (lib.status != 0) break;
+            poll_controls(ctx);
+            if (lib.status != 0) break;
+        }
+    }
+    wait_frame_time(ctx);
+    if (!lib.quit && fades_out(p.player_options)) fade_out(ctx);
+}
+
+void wait_frame_time(Context& ctx) {
+    doslib::Library& lib = ctx.lib;
+    PlayerState& p = ctx.player;
+    while (!p.paused && !p.skip_next_wait) {
+        if (p.frame_period >= kPollingPeriod) poll_controls(ctx);
+        if (lib.status != 0) return;
+        uint16_t elapsed = uint16_t(doslib::read_timer(lib) - p.time_base);
+        if (elapsed >= p.frame_period) break;
+    }
+    p.skip_next_wait = false;
+    p.time_base = doslib::read_timer(lib);
+}
+
+void poll_controls(Context& ctx) {
+    doslib::Library& lib = ctx.lib;
+    if (ctx.player.paused) {
+        single_step(ctx);
+        return;
+    }
+    doslib::poll_input(lib);
+    if (lib.right_click || lib.last_key == ' ') single_step(ctx);
+}
+
+void single_step(Context& ctx) {
+    doslib::Library& lib = ctx.lib;
+    PlayerState& p = ctx.player;
+    p.paused = true;
+    if (p.frame_number == 0) return;
+    show_frame_number(ctx, p.frame_number);
+    for (;;) {
+        lib.last_key = 0;
+        doslib::poll_input(lib);
+        if (lib.last_key == kEsc || lib.break_seen) return;
+        if (lib.last_key == ' ' || lib.right_click) return;
+        if (lib.left_click || lib.last_key == 'S' || lib.last_key == 's') {
+            restore_corner(ctx);
+            lib.status = 0;
+            lib.quit = 0;
+            p.paused = false;
+            return;
+        }
+    }
+}
+
+}  // namespace flicka

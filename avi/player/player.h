@@ -1,0 +1,60 @@
+// Flicka's player: the main flow and parameters, the header check, the frame
+// sequencer, playback timing and control, and the extended-memory frame store.
+// Every operation works on the run's Context; failures go into lib.status.
+#pragma once
+#include <cstdint>
+#include <string_view>
+#include "avi/player/player_state.h"
+
+namespace flicka {
+
+struct Context;
+
+// Main flow and parameters.
+int play_main(Context& ctx);               // the whole run; returns the exit code
+void prepare_file(Context& ctx);
+void parse_parameters(Context& ctx);
+void open_next_file(Context& ctx);
+void report_file_not_found(Context& ctx);
+void restore_text_mode(Context& ctx);
+void show_usage(Context& ctx);
+void show_help(Context& ctx);
+// -H or -C: text mode, info_shown, and the listing of the pattern's files.
+enum class Listing { kHeader, kComments };
+void show_listing(Context& ctx, Listing which);
+
+// Header check.
+void check_header(Context& ctx);
+void copy_palette(Context& ctx);
+void speed_from_file(PlayerOptions& options, AviInfo& info, uint32_t rate);
+uint16_t compute_period(const PlayerOptions& options, bool double_period);
+void compute_period(Context& ctx);
+
+// Frame sequencer.
+bool next_frame(Context& ctx);
+void read_frame(Context& ctx);
+
+// Playback timing and control.
+void start_file(Context& ctx);
+void play_file(Context& ctx);
+void wait_frame_time(Context& ctx);
+void poll_controls(Context& ctx);
+void single_step(Context& ctx);
+
+// Extended-memory frame store.
+void load_frames_to_xms(Context& ctx);
+void xms_to_frame_buffer(Context& ctx);
+void release_xms(Context& ctx);
+
+// Console output through the library: the text, trailing blanks removed, then CR LF.
+void print_line(Context& ctx, std::string_view text);
+void new_line(Context& ctx);
+// The same without the line end.
+void print_text(Context& ctx, std::string_view text);
+// Clears the text screen (rows 0 to 24) and puts the cursor at the top left.
+void clear_text_screen(Context& ctx);
+// Video BIOS mode set (AH=00h) and query (AH=0Fh, the mode number).
+void set_video_mode(Context& ctx, uint8_t mode);
+uint8_t current_video_mode(Context& ctx);
+
+}  // namespace flicka

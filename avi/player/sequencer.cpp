@@ -1,0 +1,236 @@
+// The frame sequencer: the video frames of the open file one after the other, pass
+// after pass, through the idx1 index or by walking the chunks of the movi list.
+#include <algorithm>
+#include <cstring>
+#include "avi/context.h"
+#include "avi/player/bytes.h"
+#include "avi/player/player.h"
+#include "doslib/library.h"
+
+namespace flicka {
+
+namespace {
+
+constexpr uint32_t kHeaderRead = 65535;
+constexpr uint32_t kJunkSearch = 4000;
+constexpr uint32_t kIdx1Search = 32768;
+constexpr uint16_t kGiveUp = 1000;
+constexpr uint32_t kEntry = 16;
+
+enum class Step { kNone, kFrame, kLastInWindow };
+
+bool is_video(const uint8_t* id) { return id[0] == '0' && id[1] == '0'; }
+bool is_rle_chunk(const uint8_t* id) { return is_code(id, "00dc"); }
+uint32_t even(uint32_t size) { return size + (size & 1); }
+
+// Positions past 4 GB (a damaged size) stay past the end of any file.
+uint32_t advance(uint32_t position, uint64_t by) {
+    uint64_t p = uint64_t(position) + by;
+    return p > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(p);
+}
+
+// Reads `count` bytes at `position` into `buf`; what the file does not hold reads as 0.
+void read_at(Context& ctx, uint32_t position, uint8_t* buf, uint32_t count) {
+    PlayerState& p = ctx.player;
+    uint32_t got = 0;
+    if (position < p.frame_cursor.file_size) {
+        doslib::seek_file(ctx.lib, p.file_handle, position);
+        got = doslib::read_file(ctx.lib, p.file_handle, buf, count);
+        if (got > count) got = 0;
+    }
+    std::memset(buf + got, 0, count - got);
+}
+
+// A frame's position and size, the size bounded by the file and by frame_buffer.
+void set_frame(FrameCursor& c, uint32_t position, uint32_t size) {
+    c.frame_position = position;
+    uint32_t room = position < c.file_size ? c.file_size - position : 0;
+    c.frame_size = std::min({size, room, kFrameBufferSize});
+}
+
+// Counts one passed-over chunk or entry; false (with status 1) at the limit.
+bool count_skip(Context& ctx) {
+    if (++ctx.player.frame_cursor.skipped < kGiveUp) return true;
+    ctx.lib.status = 1;
+    return false;
+}
+
+// Without the index: at walk_position, steps over a JUNK chunk (when `junk`), a
+// LIST header and a "rec " list type; leaves the chunk header there in `head`.
+void enter_chunk(Context& ctx, uint8_t* head, bool junk) {
+    FrameCursor& c = ctx.player.frame_cursor;
+    read_at(ctx, c.walk_position, head, 8);
+    if (junk && is_code(head, "JUNK")) {
+        c.walk_position = advance(c.walk_position, 8 + uint64_t(even(le32(head + 4))));
+        read_at(ctx, c.walk_position, head, 8);
+    }
+    if (is_code(head, "LIST")) {
+        c.walk_position = advance(c.walk_position, 8);
+        read_at(ctx, c.walk_position, head, 8);
+    }
+    if (is_code(head, "rec ")) {
+        c.walk_position = advance(c.walk_position, 4);
+        read_at(ctx, c.walk_position, head, 8);
+    }
+}
+
+// Walks chunks from walk_position to the next video chunk, whose header is left in
+// `head`; false when 1,000 others came first.
+bool walk_to_frame(Context& ctx, uint8_t* head, bool junk) {
+    FrameCursor& c = ctx.player.frame_cursor;
+    c.skipped = 0;
+    for (;;) {
+        enter_chunk(ctx, head, junk);
+        if (is_video(head)) return true;
+        if (!count_skip(ctx)) return false;
+        c.walk_position = advance(c.walk_position, 8 + uint64_t(even(le32(head + 4))));
+    }
+}
+
+// The idx1 index behind the movi list whose list type is at m (in the header read).
+bool find_index(Context& ctx, uint32_t m) {
+    PlayerState& p = ctx.player;
+    FrameCursor& c = p.frame_cursor;
+    c.index_base = m + 8;
+    uint32_t list_size = m >= 4 ? le32(p.frame_buffer + m - 4) : 0;
+    uint32_t end = advance(m, list_size);
+    read_at(ctx, end, p.index_buffer, kIdx1Search);
+    uint32_t idx1 = find_code(p.index_buffer, kIdx1Search, 0, kIdx1Search, "idx1");
+    if (idx1 == kIdx1Search) return false;
+
+    uint32_t entries = advance(end, uint64_t(idx1) + 8);
+    read_at(ctx, entries, p.index_buffer, kIndexBufferSize);
+    bool from_file_start = le32(p.index_buffer + 8) != 4;
+    c.skipped = 0;
+    uint32_t k = 0;
+    while (!is_video(p.index_buffer + k * kEntry)) {
+        if (!count_skip(ctx)) return false;
+        ++k;
+    }
+    const uint8_t* e = p.index_buffer + k * kEntry;
+    uint32_t offset = le32(e + 8), length = le32(e + 12);
+    if (from_file_start) {
+        // Offsets from the file start name the chunk header when the 8 bytes there are
+        // the entry's own id and size: the data follow it. Otherwise they are taken as
+        // 4 bytes before the data.
+        uint8_t head[8];
+        read_at(ctx, offset, head, 8);
+        bool names_header = std::memcmp(head, e, 4) == 0 && le32(head + 4) == length;
+        c.index_base = names_header ? 8 : 4;
+    }
+    if (is_rle_chunk(e) && p.avi_info.compression == 0) p.avi_info.compression = 1;
+    set_frame(c, advance(offset, c.index_base), length);
+    c.index_mode = true;
+    read_at(ctx, entries + k * kEntry, p.index_buffer, kIndexBufferSize);
+    c.walk_position = kEntry;
+    c.first_position = 0;
+    return true;
+}
+
+// The first frame of the file.
+bool locate_frames(Context& ctx) {
+    PlayerState& p = ctx.player;
+    FrameCursor& c = p.frame_cursor;
+    c.index_mode = false;
+    read_at(ctx, 0, p.frame_buffer, kHeaderRead);
+    uint32_t start = 0;
+    uint32_t junk = find_code(p.frame_buffer, kHeaderRead, 0, kJunkSearch, "JUNK");
+    if (junk != kHeaderRead) start = junk + le16(p.frame_buffer + junk + 4) + 8;
+    uint32_t m = find_code(p.frame_buffer, kHeaderRead, start, kHeaderRead, "movi");
+    if (m == kHeaderRead) return false;
+    if (find_index(ctx, m)) return true;
+    if (ctx.lib.status != 0) return false;
+
+    uint8_t head[8];
+    c.walk_position = m + 4;
+    read_at(ctx, c.walk_position, head, 8);
+    if (is_code(head, "LIST")) c.walk_position += 8;
+    if (!walk_to_frame(ctx, head, false)) return false;
+    if (is_rle_chunk(head) && p.avi_info.compression == 0) p.avi_info.compression = 1;
+    uint32_t size = le32(head + 4);
+    c.first_position = c.walk_position;
+    set_frame(c, advance(c.walk_position, 8), size);
+    c.walk_position = advance(c.walk_position, 8 + uint64_t(even(size)));
+    return true;
+}
+
+Step step_frame(Context& ctx) {
+    PlayerState& p = ctx.player;
+    FrameCursor& c = p.frame_cursor;
+    if (c.index_mode) {
+        c.skipped = 0;
+        for (;;) {
+            // The window is 64 KB: positions are taken as 16 bits.
+            const uint8_t* e = p.index_buffer + (c.walk_position & 0xFFFF);
+            c.walk_position = (c.walk_position + kEntry) & 0xFFFF;
+            if (is_video(e)) {
+                set_frame(c, advance(le32(e + 8), c.index_base), le32(e + 12));
+                return c.walk_position == 0 ? Step::kLastInWindow : Step::kFrame;
+            }
+            if (!count_skip(ctx)) return Step::kNone;
+        }
+    }
+    uint8_t head[8];
+    if (!walk_to_frame(ctx, head, true)) return Step::kNone;
+    uint32_t size = even(le32(head + 4));
+    set_frame(c, advance(c.walk_position, 8), size);
+    c.walk_position = advance(c.walk_position, 8 + uint64_t(size));
+    return Step::kFrame;
+}
+
+}  // namespace
+
+bool next_frame(Context& ctx) {
+    PlayerState& p = ctx.player;
+    FrameCursor& c = p.frame_cursor;
+    PlayerOptions& o = p.player_options;
+    Step step = Step::kNone;
+    if (c.frames_left == 0) {
+        bool used_up = false;
+        if (!o.loop_forever) used_up = --o.loop_count == 0;
+        if (!used_up) {
+            c.frames_left = p.avi_info.frame_count;
+            c.walk_position = c.first_position;
+            c.xms_read_offset = 0;
+            p.frame_number = 0;
+            step = step_frame(ctx);
+        }
+    } else if (!c.located) {
+        c.located = true;
+        c.xms_read_offset = 0;
+        step = locate_frames(ctx) ? Step::kFrame : Step::kNone;
+    } else {
+        step = step_frame(ctx);
+    }
+    if (ctx.lib.status == 1 || step == Step::kNone) {
+        c.frames_left = 1;
+        c.xms_read_offset = 0;
+        step = Step::kNone;
+    }
+    if (step == Step::kLastInWindow) c.frames_left = 0;
+    else --c.frames_left;
+    return step != Step::kNone;
+}
+
+void read_frame(Context& ctx) {
+    PlayerState& p = ctx.player;
+    FrameCursor& c = p.frame_cursor;
+    if (p.xms.frames_in_xms) {
+        xms_to_frame_buffer(ctx);
+        return;
+    }
+    doslib::seek_file(ctx.lib, p.file_handle, c.frame_position);
+    uint32_t at = 0;
+    for (uint32_t k = 0; k < (c.frame_size >> 16); ++k) {
+        doslib::read_file(ctx.lib, p.file_handle, p.frame_buffer + at, 32768);
+        doslib::read_file(ctx.lib, p.file_handle, p.frame_buffer + at + 32768, 32768);
+        at += 65536;
+    }
+    // The rest is read in whole 2 KB units, within the buffer.
+    uint32_t r = c.frame_size & 0xFFFF;
+    if (r + 2048 <= 65535) r = (r + 2048) & ~2047u;
+    r = std::min(r, kFrameBufferSize - at);
+    doslib::read_file(ctx.lib, p.file_handle, p.frame_buffer + at, r);
+}
+
+}  // namespace flicka

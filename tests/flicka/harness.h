@@ -1,0 +1,44 @@
+// A Flicka run context on a headless virtual PC with a scratch directory, its console
+// output captured, and the player's three buffers in host memory.
+#pragma once
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+#include "avi/context.h"
+#include "tests/support/avi_writer.h"
+
+namespace flicka_test {
+
+class Harness {
+public:
+    explicit Harness(pc::MachineConfig config = {});
+    ~Harness();
+
+    flicka::Context& ctx() { return *ctx_; }
+    flicka::PlayerState& player() { return ctx_->player; }
+    doslib::Library& lib() { return ctx_->lib; }
+    pc::Machine& machine() { return *machine_; }
+
+    // A path in the scratch directory, and a file written there.
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string write(const std::string& name, const avi_writer::Bytes& bytes);
+    // Puts the command line (words after the program name) in place.
+    void command_line(const std::vector<std::string>& words);
+    // Opens a file for the sequencer as the main flow does.
+    void open(const std::string& name);
+    // Everything written to standard output so far.
+    std::string output();
+
+private:
+    std::string dir_;
+    std::FILE* out_ = nullptr;
+    std::unique_ptr<pc::Machine> machine_;
+    std::unique_ptr<flicka::Context> ctx_;
+    std::vector<uint8_t> buffers_;
+};
+
+// Standard frames: `count` uncompressed w x h frames, frame k filled with k + 1.
+avi_writer::AviSpec dib_spec(int width, int height, int count);
+
+}  // namespace flicka_test
