@@ -73,6 +73,7 @@ uint16_t Keyboard::pop() {
     uint16_t key = word(mem, head);
     set_word(mem, kHead, advance(head));
     drain_pending();
+    m_.activity();  // a key taken ends a run of polls
     return key;
 }
 

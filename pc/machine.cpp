@@ -197,8 +197,15 @@ void Machine::service() {
 
 void Machine::poll_input() {
     clock_->poll();
-    if (++polls_in_a_row_ > kBusyPolls) clock_->idle();
+    if (polls_in_a_row_++ == 0) polls_since_us_ = clock_->peek_us();
+    if (polls_in_a_row_ > kBusyPolls) clock_->idle();
     service();
+    // A program that does nothing but wait for input that can no longer come would
+    // wait for ever: after kStuckWaitUs of it, it gets the Esc a user would press.
+    if (clock_->peek_us() - polls_since_us_ >= kStuckWaitUs && input_exhausted()) {
+        keyboard_->push(Keyboard::kEsc);
+        polls_since_us_ = clock_->peek_us();
+    }
 }
 
 bool Machine::input_exhausted() {

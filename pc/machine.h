@@ -91,6 +91,9 @@ public:
     void wait_for_input();
     // Polls in a row after which each further poll idles.
     static constexpr uint32_t kBusyPolls = 64;
+    // Machine time of nothing but polls, with no input left to come, after which the
+    // program is given an Esc.
+    static constexpr uint64_t kStuckWaitUs = 30'000'000;
 
     // Ends the session: the display back to text, the terminal restored, recordings flushed.
     void shutdown();
@@ -111,6 +114,7 @@ private:
     std::vector<InputEvent> script_;
     size_t next_event_ = 0;
     uint32_t polls_in_a_row_ = 0;
+    uint64_t polls_since_us_ = 0;  // machine time when the current run of polls began
     bool running_ = true;
     void deliver_script();
     void refresh_ticks(bool reading);

@@ -53,6 +53,9 @@ bool enter_raw(int fd) {
     if (state.raw) return true;
     termios t{};
     if (!isatty(fd) || tcgetattr(fd, &t) != 0) return false;
+    // A terminal already raw belongs to someone else's run (tests side by side on one
+    // terminal): leave it as it is rather than save a raw mode to put back later.
+    if (!(t.c_lflag & ICANON)) return true;
     state.saved = t;
     state.fd = fd;
     t.c_lflag &= tcflag_t(~(ICANON | ECHO));

@@ -98,3 +98,33 @@ TEST(Keyboard, WaitingReadAdvancesToTheNextScriptedKey) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Keyboard, AWaitWithNoInputLeftEndsWithEsc) {
+    pc_test::Captured cap;  // standard input: /dev/null
+    pc::MachineConfig config = cap.config();
+    config.keys = "1s:x";
+    pc::Machine m(config);
+    uint8_t c = 0;
+    while (!m.dos().direct_console_input(c)) {}
+    EXPECT_EQ(c, 'x');
+    // A paused player polls for its next key; none can come.
+    uint64_t polls = 0;
+    while (!m.dos().direct_console_input(c)) ++polls;
+    EXPECT_EQ(c, 0x1B);
+    EXPECT_GE(m.clock().peek_us(), 1000000 + pc::Machine::kStuckWaitUs);
+}
+
+TEST(Keyboard, PollsBetweenWorkNeverGetTheStuckEsc) {
+    pc_test::Captured cap;
+    pc::Machine m(cap.config());
+    uint8_t c = 0;
+    for (int frame = 0; frame < 2000; ++frame) {  // 100 s of playback with a poll per frame
+        m.clock().advance(50000);
+        m.far_ptr(0xA000, 0)[0] = uint8_t(frame);  // drawing
+        EXPECT_FALSE(m.dos().direct_console_input(c)) << frame;
+    }
+}
+
+}  // namespace

@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
     }
     try {
         pc::Machine machine(config);
+        machine.dos().set_command_line(argc - next, argv + next);  // each program may set it again
         int code;
         try {
             code = program->run(argc - next, argv + next, machine);
