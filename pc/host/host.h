@@ -1,6 +1,7 @@
 // What shows the machine to a person: the SDL2 window, or nothing when headless.
 #pragma once
 #include <cstdint>
+#include "pc/host/frame.h"
 
 namespace pc {
 
@@ -12,6 +13,15 @@ public:
     ~Host();
     bool has_window() const;
     void service();  // window events into the keyboard buffer and the mouse driver
+    // A graphics mode was set: the window opens (when there can be one).
+    void open(int width, int height);
+    // Back in text mode: the window closes.
+    void close();
+    // The window is due for a new picture (no more often than the display refreshes).
+    bool due();
+    void show(const Frame& frame);
+    // The picture the window shows now, read back from the window (empty without one).
+    Frame read_back();
     struct Impl;
 private:
     Impl* impl_;
