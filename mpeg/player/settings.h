@@ -18,6 +18,10 @@ struct Settings {
     std::string input_name;
     std::string output_name;
     bool display_active = false;   // a graphics mode is on: fatal_error returns to text first
+
+    // time_hundredths: the last reading and the days added, so time never runs backwards.
+    int32_t last_time = -1;
+    int32_t day_offset = 0;
 };
 
 }  // namespace torvo

@@ -81,14 +81,6 @@ void refill_window(Context& c) {
     if (s.nbits < 32) end_of_file(c);
 }
 
-void get1bit_end_test(Context& c) {
-    // A bit-at-a-time reader fetches a byte when its position is byte-aligned; that
-    // byte lies four past the next one.
-    const StreamState& s = c.stream;
-    uint64_t pos = bit_position(c);
-    if (pos % 8 == 0 && pos / 8 + 4 >= s.load_limit - kZeroBytes) end_of_file(c);
-}
-
 void next_start_code(Context& c) {
     flushbits(c, c.stream.nbits & 7);
     while (showbits(c, 24) != 1) flushbits(c, 8);

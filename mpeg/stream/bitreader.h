@@ -20,7 +20,6 @@ inline uint64_t bit_position(const Context& c) { return 8 * c.stream.loaded - ui
 
 // Out-of-line parts of the fast operations below.
 void refill_window(Context& c);   // ends the program when more bits are consumed than exist
-void get1bit_end_test(Context& c);
 
 // The next n bits (1-32), right-aligned; consumes nothing.
 inline uint32_t showbits(Context& c, int n) {
@@ -41,11 +40,11 @@ inline uint32_t getbits(Context& c, int n) {
     return v;
 }
 
-// One bit; unlike flushbits, a byte it must fetch past the end of the file is fatal
-// at once, without the zero-byte allowance.
+// One bit. It shares the zero-byte allowance with flushbits: were a byte it brings in
+// past the end of the file fatal at once, a stream without an end code would fail
+// inside its last macroblock, whose bits are all there.
 inline uint32_t get1bit(Context& c) {
     StreamState& s = c.stream;
-    if (s.at_eof) get1bit_end_test(c);
     uint32_t bit = uint32_t(s.window >> 63);
     s.window <<= 1;
     s.nbits -= 1;

@@ -34,8 +34,8 @@ struct StreamState {
     int32_t input_file = -1;               // DOS handle of the stream
 
     // Next unconsumed bits, left-aligned; bits below the valid ones are the stream's
-    // own following bits or zero. At rest at least 40 bits are valid, so the byte four
-    // past the next one has been looked at (get1bit's end-of-file test needs it).
+    // own following bits or zero. At rest at least 40 bits are valid, or the file's
+    // end has been found.
     uint64_t window = 0;
     int nbits = 0;                         // valid bits in window
     uint64_t loaded = 0;                   // bytes moved into the window so far
@@ -51,6 +51,9 @@ struct StreamState {
     uint64_t load_limit = std::numeric_limits<uint64_t>::max();
 
     StreamParams stream_params;
+    // The picture size is fixed once the first picture header has been read.
+    bool size_fixed = false;
+    bool size_change_reported = false;
 };
 
 }  // namespace torvo

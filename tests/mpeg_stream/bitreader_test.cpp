@@ -113,31 +113,17 @@ TEST(BitReader, OneBitPastTheAllowanceIsFatal) {
     }
 }
 
-// get1bit does not get the zero bytes: a byte it must fetch past the end is fatal.
-TEST(BitReader, Get1bitNeedingAByteAtTheEndIsFatalAtOnce) {
-    struct Case {
-        uint64_t before;  // bits consumed with flushbits first
-        bool fatal;
-    } cases[] = {
-        {0, false},      // byte 4 exists
-        {8, true},       // needs byte 5 of a 5-byte file
-        {9, false},      // mid-byte: no fetch
-        {15, false},
-        {16, true},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.before);
-        StreamHarness h({1, 2, 3, 4, 0x80});
-        torvo::initbits(h.c);
-        for (uint64_t i = 0; i < k.before; ++i) torvo::flushbits(h.c, 1);
-        if (k.fatal) {
-            EXPECT_THROW(torvo::get1bit(h.c), FatalError);
-            EXPECT_EQ(h.console.err(), "pos=5\n");
-        } else {
-            EXPECT_EQ(torvo::get1bit(h.c), reference_bits({1, 2, 3, 4, 0x80}, k.before, 1));
-            EXPECT_EQ(h.console.err(), "");
-        }
-    }
+// get1bit shares the allowance: a stream without an end code can be read to its
+// last bit one bit at a time, and one bit more is fatal.
+TEST(BitReader, Get1bitReadsToTheLastBitOfTheFile) {
+    const std::vector<uint8_t> bytes = {1, 2, 3, 4, 0x80};
+    StreamHarness h(bytes);
+    torvo::initbits(h.c);
+    for (uint64_t pos = 0; pos < 8 * bytes.size(); ++pos)
+        ASSERT_EQ(torvo::get1bit(h.c), reference_bits(bytes, pos, 1)) << "at bit " << pos;
+    EXPECT_EQ(h.console.err(), "");
+    EXPECT_THROW(torvo::get1bit(h.c), FatalError);
+    EXPECT_EQ(h.console.err(), "pos=5\n");
 }
 
 // The header search ends quietly where the plain search would fail.

@@ -1,0 +1,128 @@
+// TORVO's main flow: start-up, the raw-file test, the frame loop, teardown, and the one
+// place where a fatal error ends the run.
+#include <cstring>
+#include <memory>
+#include "mpeg/decode/decode.h"
+#include "mpeg/output/output.h"
+#include "mpeg/output/raw_playback.h"
+#include "mpeg/player/console.h"
+#include "mpeg/player/options.h"
+#include "mpeg/player/time.h"
+#include "mpeg/stream/bitreader.h"
+#include "mpeg/stream/headers.h"
+#include "mpeg/torvo.h"
+
+namespace torvo {
+
+namespace {
+
+void text_mode(Context& c) {
+    pc::Regs r;
+    r.ax = 0x0003;
+    c.machine.int10(r);
+    c.settings.display_active = false;
+}
+
+void close_input(Context& c) {
+    if (c.stream.input_file < 0) return;
+    c.machine.dos().close(uint16_t(c.stream.input_file));
+    c.stream.input_file = -1;
+}
+
+void create_raw_file(Context& c) {
+    const std::string& name = c.settings.output_name;
+    pc::DosResult r = c.machine.dos().create(name.c_str());
+    if (!r.ok()) fatal_error(c, "Couldn't create %s\n", name.c_str());
+    c.output.raw_file = int32_t(r.value);
+    c.output.out_buf.clear();
+}
+
+// Returns normally at the end of the sequence or a key; every failure ends through
+// fatal_error.
+void decode_stream(Context& c) {
+    Settings& s = c.settings;
+    pc::Dos& dos = c.machine.dos();
+
+    pc::DosResult opened = dos.open(s.input_name.c_str(), 0);
+    if (!opened.ok()) fatal_error(c, "Input file %s not found\n", s.input_name.c_str());
+    c.stream.input_file = int32_t(opened.value);
+
+    char magic[6] = {};
+    pc::DosResult got = dos.read(uint16_t(c.stream.input_file), magic, sizeof magic);
+    if (got.ok() && got.value == sizeof magic && std::memcmp(magic, "mhwanh", 6) == 0) {
+        close_input(c);
+        play_raw(c, s.input_name.c_str());
+        return;
+    }
+    dos.seek(uint16_t(c.stream.input_file), 0, 0);
+    initbits(c);
+    init_idct(c);
+    const int32_t start = time_hundredths(c);
+
+    int16_t frame = 0;
+    for (;;) {
+        uint8_t key = 0;
+        // An extended key delivers 00h first: no key yet; its second byte ends the loop.
+        if (dos.direct_console_input(key) && key != 0) break;
+        if (!get_header(c)) break;
+        if (!s.quiet) out_printf(c, "Frame %4d (%c)\n", frame, "?IPBD???"[c.stream.stream_params.pict_type & 7]);
+        if (c.decoder.first_picture) {
+            init_frame_stores(c);
+            if (!s.screen_only) create_raw_file(c);
+            init_output(c);
+        }
+        start_picture(c);
+        if (!s.screen_only) pad_frame(c);
+        c.decoder.first_picture = 0;
+        frame = int16_t(frame + 1);
+    }
+
+    if (!c.decoder.first_picture) {
+        flush_last_anchor(c);
+        if (!s.screen_only) close_output(c);
+    }
+    close_input(c);
+    if (s.adapter >= 0) text_mode(c);
+    int32_t elapsed = time_hundredths(c) - start;
+    if (!s.quiet) out_printf(c, "decoding time: %lds\n", long((elapsed + 50) / 100));
+}
+
+// The stream ended inside a picture: what was decoded goes to the raw file before the
+// run ends, as if the picture had ended early and the sequence after it.
+void save_decoded_pictures(Context& c) {
+    if (c.settings.screen_only || c.output.raw_file < 0) return;
+    try {
+        if (!c.decoder.first_picture) {
+            pad_frame(c);
+            flush_last_anchor(c);
+            pad_frame(c);
+        }
+        close_output(c);
+    } catch (const FatalError&) {
+        // The raw file cannot take more: keep the first message.
+    }
+}
+
+}  // namespace
+
+int run(int argc, char** argv, pc::Machine& machine) {
+    auto context = std::make_unique<Context>(machine);
+    Context& c = *context;
+    try {
+        parse_options(c, &argc, &argv);
+        c.settings.input_name = argv[1];
+        if (argc > 2) c.settings.output_name = argv[2];
+        decode_stream(c);
+        return 0;
+    } catch (const FatalError& e) {
+        if (c.stream.at_eof && e.message == "EOF\n") save_decoded_pictures(c);
+        close_input(c);
+        if (c.settings.adapter >= 0 || c.settings.display_active) text_mode(c);
+        err_printf(c, "%s", e.message.c_str());
+        return 1;
+    } catch (const pc::ProgramExit& e) {
+        return e.code;
+    }
+}
+
+}  // namespace torvo
