@@ -37,6 +37,7 @@ Machine::Machine(const MachineConfig& config)
       dos_(new Dos(*this)) {
     std::string error;
     if (!parse_script(config.keys, script_, error)) throw std::invalid_argument(error);
+    set_bios_data();
     refresh_ticks(false);
     terminal::install_sigint();
 }
@@ -54,7 +55,7 @@ void Machine::int10(Regs& r) {
         return;
     }
     video_->int10(r);
-    if (r.ah == 0x00 && (r.al & 0x7F) == 0x03) text_->reset();
+    if (r.ah == 0x00 && (r.al & 0x7F) == 0x03) text_->reset(!(r.al & 0x80));  // bit 7: keep the screen
 }
 
 void Machine::int16(Regs& r) {
@@ -112,6 +113,23 @@ uint8_t* Machine::device_ptr(uint16_t seg, uint16_t off) {
     if (video_->owns_segment(seg)) return video_->far_ptr(seg, off);
     if (seg >= 0xB800 && seg < 0xC000) return text_->memory() + ((uint32_t(seg - 0xB800) << 4) + off) % 0x8000;
     return memory_->at(seg, off);
+}
+
+// What the BIOS leaves in its data area at boot, for a colour VGA in text mode 3.
+void Machine::set_bios_data() {
+    auto word = [this](uint16_t off, uint16_t v) {
+        uint8_t* p = memory_->at(kBda, off);
+        p[0] = uint8_t(v);
+        p[1] = uint8_t(v >> 8);
+    };
+    word(0x10, 0x0023);        // equipment: a diskette, the coprocessor, 80x25 colour
+    word(0x13, 640);           // KB of conventional memory
+    *memory_->at(kBda, 0x49) = 0x03;
+    word(0x4A, 80);            // columns
+    word(0x4C, 4096);          // bytes per text page
+    word(0x63, 0x3D4);         // CRT controller
+    *memory_->at(kBda, 0x84) = 24;  // rows - 1
+    word(0x85, 16);            // character height
 }
 
 void Machine::refresh_ticks(bool reading) {

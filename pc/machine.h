@@ -118,6 +118,7 @@ private:
     bool running_ = true;
     void deliver_script();
     void refresh_ticks(bool reading);
+    void set_bios_data();
     uint8_t* device_ptr(uint16_t seg, uint16_t off);      // far_ptr without the data area's refresh
     const uint8_t* peek_ptr(uint16_t seg, uint16_t off);  // brings the device up to date first
 };

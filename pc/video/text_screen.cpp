@@ -120,9 +120,13 @@ void TextScreen::console_out(uint8_t c) {
     teletype(c);
 }
 
-void TextScreen::reset() {
-    for (int i = 0; i < kColumns * kRows; ++i) put(i / kColumns, i % kColumns, ' ', 0x07);
+void TextScreen::reset(bool clear) {
     set_cursor(0, 0);
+    if (!clear) {
+        redraw_rows(0, kRows - 1);
+        return;
+    }
+    for (int i = 0; i < kColumns * kRows; ++i) put(i / kColumns, i % kColumns, ' ', 0x07);
     emit("\x1b[2J\x1b[H");
 }
 

@@ -16,7 +16,7 @@ public:
     // 02h cursor, 03h get cursor, 06h/07h scroll, 09h/0Ah write character, 0Eh
     // teletype, 13h write string (ES:BP).
     void int10(Regs& r);
-    void reset();                     // mode 03h set: cleared, cursor home
+    void reset(bool clear = true);    // mode 03h set: cleared (unless bit 7 said not), cursor home
     void console_out(uint8_t c);      // DOS console output to a terminal: the model only
     uint8_t* memory() { return cells_; }
     int row() const { return row_; }
