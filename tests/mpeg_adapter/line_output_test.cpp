@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+#include <vector>
+#include "mpeg/adapter/adapter.h"
+#include "mpeg/player/console.h"
+#include "pc/video/video.h"
+
+namespace {
+
+pc::MachineConfig headless() {
+    pc::MachineConfig m;
+    m.headless = true;
+    m.virtual_clock = true;
+    m.in_fd = -1;
+    return m;
+}
+
+uint8_t pixel(int row, int x) { return uint8_t((row * 7 + x * 3) % 255 + 1); }  // never 0
+
+struct Screen {
+    int adapter;
+    bool true_colour;
+    int bytes_per_scan_line;
+    int x_offset, y_offset, line_bytes;  // bytes, rows, bytes
+    int width_bytes, height;             // the screen
+};
+
+// Every adapter, 352x240 picture: each row written by screen_write lands at its centred
+// (or cut) place in linear display memory, whatever the bank protocol of the chipset.
+TEST(ScreenWrite, PictureLandsCentredOnEveryAdapter) {
+    const Screen cases[] = {
+        {0, false, 320, -16, -20, 320, 320, 200},
+        {1, false, 640, 144, 120, 352, 640, 480},
+        {2, false, 640, 144, 120, 352, 640, 480},
+        {3, false, 640, 144, 120, 352, 640, 480},
+        {4, false, 640, 144, 120, 352, 640, 480},
+        {5, false, 640, 144, 120, 352, 640, 480},
+        {6, false, 640, 144, 120, 352, 640, 480},
+        {7, false, 640, 144, 120, 352, 640, 480},
+        {8, false, 640, 144, 120, 352, 640, 480},
+        {9, false, 640, 144, 120, 352, 640, 480},
+        {10, false, 640, 144, 120, 352, 640, 480},
+        {0, true, 960, -48, -20, 960, 960, 200},
+        {1, true, 1920, 432, 120, 1056, 1920, 480},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE("adapter " + std::to_string(k.adapter) + (k.true_colour ? " true colour" : ""));
+        pc::Machine m(headless());
+        torvo::Context c(m);
+        c.settings.adapter = int16_t(k.adapter);
+        c.settings.true_colour = k.true_colour;
+        torvo::set_graphics_mode(c, 352, 240);
+        const auto& mode = c.adapter.display_mode;
+        ASSERT_EQ(mode.BytesPerScanLine, k.bytes_per_scan_line);
+        ASSERT_EQ(mode.XResolution, k.width_bytes);
+        ASSERT_EQ(mode.YResolution, k.height);
+        ASSERT_EQ(c.adapter.x_offset, k.x_offset);
+        ASSERT_EQ(c.adapter.y_offset, k.y_offset);
+        ASSERT_EQ(c.adapter.line_bytes, k.line_bytes);
+
+        int w = k.true_colour ? 3 * 352 : 352;
+        std::vector<uint8_t> line(static_cast<size_t>(w));
+        for (int r = 0; r < 240; ++r) {
+            for (int x = 0; x < w; ++x) line[size_t(x)] = pixel(r, x);
+            torvo::screen_write(c, line.data(), r);
+        }
+
+        const uint8_t* vram = m.video().memory();
+        int skip = k.x_offset < 0 ? -k.x_offset : 0, left = k.x_offset > 0 ? k.x_offset : 0;
+        int wrong = 0;
+        for (int r = 0; r < 240; ++r) {
+            int sr = r + k.y_offset;
+            if (sr < 0 || sr >= k.height) continue;
+            const uint8_t* p = vram + size_t(sr) * size_t(k.bytes_per_scan_line) + left;
+            for (int x = 0; x < k.line_bytes; ++x) wrong += p[x] != pixel(r, x + skip);
+            if (left > 0) wrong += p[-1] != 0;                 // left margin untouched
+            if (left + k.line_bytes < k.width_bytes) wrong += p[k.line_bytes] != 0;
+        }
+        if (k.y_offset > 0) {
+            const uint8_t* above = vram + size_t(k.y_offset - 1) * size_t(k.bytes_per_scan_line);
+            for (int x = 0; x < k.width_bytes; ++x) wrong += above[x] != 0;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// A line that starts 100 bytes before a 64 KB boundary is split over two banks; with the
+// 4 KB granularity of Paradise it fits in one window position.
+TEST(WindowCopy, LineAcrossABankBoundaryLandsWhole) {
+    for (int adapter = 1; adapter <= 10; ++adapter) {
+        SCOPED_TRACE("adapter " + std::to_string(adapter));
+        pc::Machine m(headless());
+        torvo::Context c(m);
+        c.settings.adapter = int16_t(adapter);
+        torvo::set_graphics_mode(c, 640, 480);
+        std::vector<uint8_t> line(640);
+        for (size_t i = 0; i < line.size(); ++i) line[i] = uint8_t(i % 251 + 1);
+        for (uint32_t offset : {65536u - 100u, 70000u, 3u * 65536u - 1u}) {
+            torvo::window_copy(c, offset, line.data(), uint16_t(line.size()));
+            EXPECT_TRUE(std::equal(line.begin(), line.end(), m.video().memory() + offset)) << offset;
+        }
+    }
+}
+
+// The VESA variations: window A not writable (window B and its segment serve every write
+// and bank), no resolution fields (the default screen, BytesPerScanLine still the BIOS's),
+// and a granularity of 0 (taken as 64 KB).
+TEST(Vesa, WindowBNoResolutionAndZeroGranularity) {
+    {
+        pc::MachineConfig cfg = headless();
+        cfg.vesa_window_b = true;
+        pc::Machine m(cfg);
+        torvo::Context c(m);
+        c.settings.adapter = 1;
+        torvo::set_graphics_mode(c, 352, 240);
+        EXPECT_EQ(c.adapter.window_number, 1);
+        EXPECT_EQ(c.adapter.window_segment, c.adapter.display_mode.WinBSegment);
+        std::vector<uint8_t> line(352, 9);
+        torvo::screen_write(c, line.data(), 239);  // screen row 359: bank 3
+        EXPECT_EQ(m.video().memory()[359 * 640 + 144], 9);
+        EXPECT_EQ(m.video().memory()[359 * 640 + 144 + 351], 9);
+    }
+    for (auto [adapter, true_colour, x, y] : {std::tuple{1, 0, 640, 480}, std::tuple{0, 1, 960, 200}, std::tuple{1, 1, 1920, 480}}) {
+        // x: the default width in bytes, which is also the BIOS's BytesPerScanLine here
+        pc::MachineConfig cfg = headless();
+        cfg.vesa_no_resolution = true;
+        pc::Machine m(cfg);
+        torvo::Context c(m);
+        c.settings.adapter = int16_t(adapter);
+        c.settings.true_colour = int16_t(true_colour);
+        torvo::set_graphics_mode(c, 352, 240);
+        EXPECT_EQ(c.adapter.display_mode.XResolution, x) << adapter << true_colour;
+        EXPECT_EQ(c.adapter.display_mode.YResolution, y) << adapter << true_colour;
+        EXPECT_EQ(c.adapter.display_mode.BytesPerScanLine, x) << adapter << true_colour;
+    }
+    {
+        pc::Machine m(headless());
+        torvo::Context c(m);
+        c.settings.adapter = 1;
+        torvo::set_graphics_mode(c, 352, 240);
+        c.adapter.display_mode.WinGranularity = 0;
+        std::vector<uint8_t> line(640, 5);
+        torvo::window_copy(c, 200000, line.data(), 640);
+        EXPECT_EQ(m.video().memory()[200000], 5);
+        EXPECT_EQ(m.video().memory()[200639], 5);
+    }
+}
+
+TEST(Vesa, RefusedModeIsFatal) {
+    for (auto [adapter, true_colour] : {std::pair{1, 0}, std::pair{1, 1}, std::pair{0, 1}}) {
+        pc::MachineConfig cfg = headless();
+        cfg.no_vesa = true;
+        pc::Machine m(cfg);
+        torvo::Context c(m);
+        c.settings.adapter = int16_t(adapter);
+        c.settings.true_colour = int16_t(true_colour);
+        try {
+            torvo::set_graphics_mode(c, 352, 240);
+            FAIL() << adapter << true_colour;
+        } catch (const torvo::FatalError& e) {
+            EXPECT_EQ(e.message, "graphic card doesn't support requested mode\n");
+        }
+    }
+}
+
+}  // namespace
