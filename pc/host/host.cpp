@@ -1,17 +1,70 @@
 #include "pc/host/host.h"
+#include <chrono>
+#include "pc/dos/dos.h"
+#include "pc/host/window.h"
+#include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "pc/mouse.h"
 
 namespace pc {
 
-struct Host::Impl { Machine& m; };
-Host::Host(Machine& m) : impl_(new Impl{m}) {}
+namespace {
+using Steady = std::chrono::steady_clock;
+constexpr auto kEventInterval = std::chrono::milliseconds(2);  // window events are looked at this often
+}
+
+struct Host::Impl {
+    Machine& m;
+    std::unique_ptr<Window> window;
+    bool no_window = false;  // tried once and there can be none: stay headless
+    Steady::time_point last_events{}, last_frame{};
+
+    void deliver(const WindowEvent& e) {
+        switch (e.kind) {
+        case WindowEvent::kKey: m.keyboard().push(e.key); break;
+        case WindowEvent::kCtrlBreak: m.dos().ctrl_break(); break;
+        case WindowEvent::kClick: m.mouse().press(e.button); break;
+        case WindowEvent::kClose: m.keyboard().push(Keyboard::kEsc); break;  // closing asks the program to stop
+        }
+    }
+};
+
+Host::Host(Machine& m) : impl_(new Impl{m, nullptr, m.config().headless}) {}
 Host::~Host() { delete impl_; }
-bool Host::has_window() const { return false; }
-void Host::service() {}
-void Host::open(int, int) {}
-void Host::close() {}
-bool Host::due() { return false; }
-void Host::show(const Frame&) {}
-Frame Host::read_back() { return {}; }
+
+bool Host::has_window() const { return impl_->window != nullptr; }
+
+void Host::service() {
+    if (!impl_->window) return;
+    auto now = Steady::now();
+    if (now - impl_->last_events < kEventInterval) return;
+    impl_->last_events = now;
+    WindowEvent e;
+    while (impl_->window && impl_->window->next_event(e)) impl_->deliver(e);
+}
+
+void Host::open(int width, int height) {
+    if (impl_->window || impl_->no_window) return;
+    std::string why;
+    impl_->window = Window::open(width, height, why);
+    if (!impl_->window) impl_->no_window = true;  // headless from now on
+}
+
+void Host::close() { impl_->window.reset(); }
+
+bool Host::due() {
+    if (!impl_->window) return false;
+    auto now = Steady::now();
+    auto interval = std::chrono::microseconds(1000000 / impl_->window->refresh_hz());
+    if (now - impl_->last_frame < interval) return false;
+    impl_->last_frame = now;
+    return true;
+}
+
+void Host::show(const Frame& frame) {
+    if (impl_->window) impl_->window->show(frame);
+}
+
+Frame Host::read_back() { return impl_->window ? impl_->window->read_back() : Frame{}; }
 
 }  // namespace pc

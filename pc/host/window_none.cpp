@@ -1,0 +1,18 @@
+// Built without SDL2: there is never a window.
+#include "pc/host/window.h"
+
+namespace pc {
+
+struct Window::Impl {};
+
+std::unique_ptr<Window> Window::open(int, int, std::string& why) {
+    why = "built without SDL2";
+    return nullptr;
+}
+Window::~Window() { delete impl_; }
+void Window::show(const Frame&) {}
+bool Window::next_event(WindowEvent&) { return false; }
+Frame Window::read_back() { return {}; }
+int Window::refresh_hz() const { return 60; }
+
+}  // namespace pc
