@@ -11,6 +11,7 @@ namespace torvo_test {
 struct RunResult {
     int code = -1;
     std::string out, err;
+    int video_mode = -1;  // the BIOS video mode when the run had ended
 };
 
 inline RunResult run_torvo(const std::vector<std::string>& args, const std::string& keys = "") {
@@ -26,6 +27,10 @@ inline RunResult run_torvo(const std::vector<std::string>& args, const std::stri
         for (std::string& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
         r.code = torvo::run(int(words.size()), argv.data(), machine);
+        pc::Regs regs;
+        regs.ax = 0x0F00;
+        machine.int10(regs);
+        r.video_mode = regs.al & 0x7F;
         machine.shutdown();
     }
     r.out = console.out();

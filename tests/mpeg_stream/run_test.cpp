@@ -121,3 +121,38 @@ TEST(Run, FixtureStreamsTraceEveryPicture) {
         EXPECT_EQ(r.code, 0) << r.err;
     }
 }
+
+TEST(Run, ExtendedKeyEndsTheRunAfterOnePicture) {
+    // 00h first (no key), its second byte at the next pass.
+    StreamBuilder b = ipbb();
+    TempFile in(b.end().bytes(), "torvo_in"), out({}, "torvo_raw");
+    RunResult r = run_torvo({in.path, out.path}, "0s:left");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "Frame    0 (I)\ndecoding time: 0s\n");
+    EXPECT_EQ(out.bytes().size(), kHeader + kFrame);
+}
+
+TEST(Run, RawPictureFileIsPlayedBack) {
+    std::vector<uint8_t> raw = {'m', 'h', 'w', 'a', 'n', 'h', 0, 4, 0, 16, 0, 16, 1, 0};
+    raw.resize(kHeader + 2 * kFrame, 0x20);
+    TempFile in(raw, "torvo_raw");
+    RunResult r = run_torvo({in.path}, "0.5s:esc");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.find("Frame"), std::string::npos);
+    EXPECT_TRUE(r.out.ends_with(" frames/s")) << r.out;
+}
+
+TEST(Run, ScreenReturnsToTextModeHoweverTheRunEnds) {
+    StreamBuilder whole = ipbb();
+    whole.end();
+    StreamBuilder cut;
+    cut.sequence().picture('I').picture('P', 1, false);
+    TempFile good(whole.bytes(), "torvo_in"), bad(cut.bytes(), "torvo_in");
+    RunResult ended = run_torvo({good.path});
+    EXPECT_EQ(ended.code, 0);
+    EXPECT_EQ(ended.video_mode, 3);
+    RunResult failed = run_torvo({"-s0", bad.path});
+    EXPECT_EQ(failed.code, 1);
+    EXPECT_EQ(failed.err, "pos=" + std::to_string(cut.size()) + "\nEOF\n");
+    EXPECT_EQ(failed.video_mode, 3);
+}
