@@ -1,10 +1,6 @@
 // Files, search, memory, the break handler, input polling, the timer and the display
 // checks, on the virtual PC.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <string>
 #include "doslib/library.h"
 #include "pc/clock.h"
@@ -82,24 +78,16 @@ TEST(FilesTest, OpenReadWriteSeekClose) {
 }
 
 TEST(FilesTest, ShortWriteIsStatusTwo) {
-    // A file-size limit in a child process makes the disk "full" after 1000 bytes.
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{1000, 1000};
-        setrlimit(RLIMIT_FSIZE, &limit);
+    // The disk is "full" after 1000 bytes.
+    int result = doslib_test::with_file_size_limit(1000, [] {
         TestMachine t;
         doslib::Library lib(t.m());
         uint16_t out = doslib::create_file(lib, (t.dir / "full.bin").c_str());
         std::string data(1500, 'x');
         uint32_t written = doslib::write_file(lib, out, data.data(), uint32_t(data.size()));
-        _exit(lib.status == 2 && written == 1000 ? 0 : 1);
-    }
-    int wstatus = 0;
-    waitpid(child, &wstatus, 0);
-    ASSERT_TRUE(WIFEXITED(wstatus));
-    EXPECT_EQ(WEXITSTATUS(wstatus), 0);
+        return lib.status == 2 && written == 1000 ? 0 : 1;
+    });
+    EXPECT_EQ(result, 0);
 }
 
 TEST(MemoryTest, SetupAllocatesAndRestoresStrategy) {

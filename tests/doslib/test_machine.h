@@ -2,9 +2,13 @@
 // empty, standard output and error captured in files of a scratch directory.
 #pragma once
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -69,5 +73,21 @@ struct TestMachine {
 private:
     size_t taken_ = 0;
 };
+
+// Runs body in a child process whose files can grow to `bytes` only, as on a full disk
+// (writes past it come up short). Returns body's result, or -1 if the child did not exit.
+inline int with_file_size_limit(rlim_t bytes, const std::function<int()>& body) {
+    pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{bytes, bytes};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(body());
+    }
+    int wstatus = 0;
+    waitpid(child, &wstatus, 0);
+    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+}
 
 }  // namespace doslib_test

@@ -1,9 +1,6 @@
 // REMARQ's command line, file checks, messages and exit codes.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <fstream>
 #include <functional>
@@ -156,20 +153,12 @@ TEST_F(FlowTest, BrokenFilesAreRefused) {
 
 TEST_F(FlowTest, DiskFull) {
     // The output may grow to 3000 bytes only: the head and the block fit, the rest not.
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{3000, 3000};
-        setrlimit(RLIMIT_FSIZE, &limit);
+    int result = doslib_test::with_file_size_limit(3000, [] {
         Result r = run_remarq({"in.avi", "t.txt", "out.avi"});
         bool ok = r.output == kTitle + "\r\nWriting OUT.AVI\r\n\r\nDisk full.\r\n";
-        _exit(ok ? 10 + r.code : 99);
-    }
-    int wstatus = 0;
-    waitpid(child, &wstatus, 0);
-    ASSERT_TRUE(WIFEXITED(wstatus));
-    EXPECT_EQ(WEXITSTATUS(wstatus), 11);  // the message, exit code 1
+        return ok ? 10 + r.code : 99;
+    });
+    EXPECT_EQ(result, 11);  // the message, exit code 1
     // The partial output is left empty.
     ASSERT_TRUE(exists("out.avi"));
     EXPECT_EQ(get("out.avi").size(), 0u);
