@@ -87,6 +87,13 @@ bool walk_to_frame(Context& ctx, uint8_t* head, bool junk) {
     }
 }
 
+// Whether the chunk header at `position` is that of index entry `e`.
+bool names_header(Context& ctx, uint32_t position, const uint8_t* e) {
+    uint8_t head[8];
+    read_at(ctx, position, head, 8);
+    return std::memcmp(head, e, 4) == 0 && le32(head + 4) == le32(e + 12);
+}
+
 // The idx1 index behind the movi list whose list type is at m (in the header read).
 bool find_index(Context& ctx, uint32_t m) {
     PlayerState& p = ctx.player;
@@ -110,13 +117,11 @@ bool find_index(Context& ctx, uint32_t m) {
     const uint8_t* e = p.index_buffer + k * kEntry;
     uint32_t offset = le32(e + 8), length = le32(e + 12);
     if (from_file_start) {
-        // Offsets from the file start name the chunk header when the 8 bytes there are
-        // the entry's own id and size: the data follow it. Otherwise they are taken as
-        // 4 bytes before the data.
-        uint8_t head[8];
-        read_at(ctx, offset, head, 8);
-        bool names_header = std::memcmp(head, e, 4) == 0 && le32(head + 4) == length;
-        c.index_base = names_header ? 8 : 4;
+        // The offsets name chunk headers: counted from "movi" (an index without entries
+        // for its "rec " lists) or from the file start, whichever holds the entry's own
+        // id and size. Otherwise they are taken as 4 bytes before the data.
+        if (names_header(ctx, advance(m, offset), e)) c.index_base = m + 8;
+        else c.index_base = names_header(ctx, offset, e) ? 8 : 4;
     }
     if (is_rle_chunk(e) && p.avi_info.compression == 0) p.avi_info.compression = 1;
     set_frame(c, advance(offset, c.index_base), length);
@@ -137,6 +142,8 @@ bool locate_frames(Context& ctx) {
     uint32_t junk = find_code(p.frame_buffer, kHeaderRead, 0, kJunkSearch, "JUNK");
     if (junk != kHeaderRead) start = junk + le16(p.frame_buffer + junk + 4) + 8;
     uint32_t m = find_code(p.frame_buffer, kHeaderRead, start, kHeaderRead, "movi");
+    // A JUNK chunk found inside the movi list (a short file) lies past its start.
+    if (m == kHeaderRead && start != 0) m = find_code(p.frame_buffer, kHeaderRead, 0, kHeaderRead, "movi");
     if (m == kHeaderRead) return false;
     if (find_index(ctx, m)) return true;
     if (ctx.lib.status != 0) return false;

@@ -1,0 +1,19 @@
+// Flicka's entry: one run of the player on the given machine.
+#include "avi/context.h"
+#include "avi/flicka.h"
+#include "avi/player/player.h"
+
+namespace flicka {
+
+int run(int argc, char** argv, pc::Machine& machine) {
+    machine.dos().set_command_line(argc, argv);
+    Context ctx(machine);
+    try {
+        int code = play_main(ctx);
+        machine.dos().exit(uint8_t(code));
+    } catch (const pc::ProgramExit& e) {
+        return e.code;
+    }
+}
+
+}  // namespace flicka
