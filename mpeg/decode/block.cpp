@@ -4,18 +4,9 @@
 #include <cstdlib>
 #include "mpeg/decode/reconstruct.h"
 #include "mpeg/player/console.h"
+#include "mpeg/stream/tables.h"
 
 namespace torvo {
-
-namespace {
-
-// Scan index to natural position.
-constexpr int16_t zigzag[64] = {
-    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
-    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
-    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
-
-}  // namespace
 
 void decode_block(Context& c, int comp, int intra) {
     DecoderState& d = c.decoder;
@@ -31,6 +22,8 @@ void decode_block(Context& c, int comp, int intra) {
             l.coef_pos[0] = 0;
             l.ncoeff = 1;
         }
+        // D pictures carry the DC coefficient only: no AC codes and no end of block.
+        if (params(c).pict_type == 4) return;
         i = 1;
     }
     for (;;) {

@@ -82,6 +82,8 @@ bool read_macroblock(Context& c) {
             std::memset(block, 0, sizeof d.mb_blocks[b]);
         }
     }
+    // A D picture's macroblock ends with its end_of_macroblock bit.
+    if (sp.pict_type == 4) get1bit(c);
     if (verbose > 3) {
         out_printf(c, "%3d %02x %2d ", d.mba, type, sp.quant_scale);
         if (type & MB_FORWARD) out_printf(c, "%4d %4d ", d.h_forw, d.v_forw);

@@ -102,6 +102,17 @@ struct BitWriter {
         code_for(torvo::vlc_detail::motion_codes, std::abs(code));
         put(code < 0 ? 1 : 0, 1);
     }
+    // A vector component as a difference from its predictor, coded with r_size.
+    void motion(int delta, int r_size) {
+        if (delta == 0) {
+            motion_code(0);
+            return;
+        }
+        int a = (delta < 0 ? -delta : delta) - 1;
+        int code = (a >> r_size) + 1;
+        motion_code(delta < 0 ? -code : code);
+        if (r_size > 0) put(uint32_t(a & ((1 << r_size) - 1)), r_size);
+    }
     void cbp(int pattern) { code_for(torvo::vlc_detail::cbp_codes, pattern); }
     void dc(int diff, bool luma) {
         int size = 0;
