@@ -29,8 +29,9 @@ struct ScratchDir {
     void write(const std::string& name, const std::string& bytes) const {
         std::ofstream(path + "/" + name, std::ios::binary) << bytes;
     }
-    std::string read(const std::string& name) const {
-        std::ifstream in(path + "/" + name, std::ios::binary);
+    std::string read(const std::string& name) const { return read_file(path + "/" + name); }
+    static std::string read_file(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
