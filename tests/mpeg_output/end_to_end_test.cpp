@@ -1,0 +1,209 @@
+// TORVO run by pcrun as a person would see it: the recorded screen against the raw file
+// of the same run, and raw playback with its keys.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+#include "mpeg/torvo.h"
+#include "pc/clock.h"
+
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+struct TempDir {
+    TempDir() {
+        char name[] = "/tmp/torvo_e2e_XXXXXX";
+        path = mkdtemp(name);
+    }
+    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+    std::string path;
+};
+
+struct RunResult {
+    int code;
+    std::string out;
+};
+
+RunResult pcrun(const TempDir& dir, const std::string& args) {
+    std::string out = dir.path + "/stdout";
+    std::string cmd = std::string(PCRUN) + " --headless --clock virtual " + args + " >" + out + " 2>" + dir.path + "/stderr";
+    int status = std::system(cmd.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out)};
+}
+
+struct Image {
+    int width = 0, height = 0;
+    std::string rgb;
+    bool operator==(const Image&) const = default;
+    bool flat() const { return rgb.find_first_not_of(rgb.substr(0, 3)) == std::string::npos || rgb.empty(); }
+};
+
+Image read_ppm(const std::string& path) {
+    std::string d = slurp(path);
+    Image im;
+    int maxval = 0, used = 0;
+    if (std::sscanf(d.c_str(), "P6 %d %d %d%n", &im.width, &im.height, &maxval, &used) != 3) return im;
+    im.rgb = d.substr(size_t(used) + 1);
+    return im;
+}
+
+// The recorded frames in order, with the flat screens (fresh mode, cleared) and
+// repeats of the frame before dropped.
+std::vector<Image> recorded(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name).ends_with(".ppm")) names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<Image> frames;
+    for (const auto& n : names) {
+        Image im = read_ppm(dir + "/" + n);
+        if (im.flat() || (!frames.empty() && frames.back() == im)) continue;
+        frames.push_back(im);
+    }
+    return frames;
+}
+
+struct RawFile {
+    explicit RawFile(const std::string& path) : bytes(slurp(path)) {
+        auto b = [&](size_t i) { return uint8_t(bytes[i]); };
+        width = b(8) << 8 | b(9);
+        height = b(10) << 8 | b(11);
+        true_colour = b(12) == 0;
+        header = true_colour ? 32 : 800;
+        frame = size_t(width) * size_t(height) * (true_colour ? 3 : 1);
+        frames = int((bytes.size() - header) / frame);
+    }
+    uint8_t at(size_t i) const { return uint8_t(bytes[i]); }
+    // Frame k as the screen shows it: the picture's top-left pixel at (x0, y0) of a
+    // width x height screen (negative: cut), 8-bit through the 6-bit DAC.
+    Image render(int k, int screen_w, int screen_h, int x0, int y0) const {
+        Image im{screen_w, screen_h, std::string(size_t(screen_w) * size_t(screen_h) * 3, '\0')};
+        size_t base = header + size_t(k) * frame;
+        for (int sy = 0; sy < screen_h; ++sy) {
+            for (int sx = 0; sx < screen_w; ++sx) {
+                int px = sx - x0, py = sy - y0;
+                if (px < 0 || py < 0 || px >= width || py >= height) continue;
+                char* o = &im.rgb[(size_t(sy) * size_t(screen_w) + size_t(sx)) * 3];
+                if (true_colour) {
+                    size_t p = base + (size_t(py) * size_t(width) + size_t(px)) * 3;
+                    o[0] = char(at(p + 2));
+                    o[1] = char(at(p + 1));
+                    o[2] = char(at(p));
+                } else {
+                    int index = at(base + size_t(py) * size_t(width) + size_t(px));
+                    for (int c = 0; c < 3; ++c) {
+                        int v = at(32 + size_t(3 * index + c)) >> 2;
+                        o[c] = char((v << 2) | (v >> 4));
+                    }
+                }
+            }
+        }
+        return im;
+    }
+    std::string bytes;
+    int width, height, frames;
+    bool true_colour;
+    size_t header, frame;
+};
+
+const std::string kStream = std::string(FIXTURES) + "/ipbbp.m1v";
+
+// Coded I P B B P: the screen shows I B B P P, each picture as the raw file of the same
+// run holds it (VGA 320x200 shows the middle of the 352x240 picture).
+TEST(EndToEnd, ScreenShowsThePicturesInDisplayOrder) {
+    TempDir dir;
+    std::string raw = dir.path + "/out.raw";
+    RunResult r = pcrun(dir, "--record " + dir.path + " -- torvo -s0 " + kStream + " " + raw);
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "");
+    RawFile file(raw);
+    ASSERT_EQ(file.frames, 5);
+    auto frames = recorded(dir.path);
+    ASSERT_EQ(frames.size(), 5u);
+    for (int k = 0; k < 5; ++k) EXPECT_TRUE(frames[size_t(k)] == file.render(k, 320, 200, -16, -20)) << "picture " << k;
+}
+
+TEST(EndToEnd, TrueColourOnVesa) {
+    TempDir dir;
+    std::string raw = dir.path + "/out.raw";
+    RunResult r = pcrun(dir, "--record " + dir.path + " -- torvo -s1 -d4 " + kStream + " " + raw);
+    ASSERT_EQ(r.code, 0);
+    RawFile file(raw);
+    ASSERT_TRUE(file.true_colour);
+    ASSERT_EQ(file.frames, 5);
+    auto frames = recorded(dir.path);
+    ASSERT_EQ(frames.size(), 5u);
+    for (int k = 0; k < 5; ++k) EXPECT_TRUE(frames[size_t(k)] == file.render(k, 640, 480, 144, 120)) << "picture " << k;
+}
+
+// Played back (-l1000: about 4.5 ms a frame) from a paused start: each letter shows one
+// more frame, Space the frame before (the first frame again at the start), Enter plays
+// on, Esc ends with the rate.
+TEST(EndToEnd, RawPlaybackKeys) {
+    TempDir dir;
+    std::string raw = dir.path + "/out.raw";
+    ASSERT_EQ(pcrun(dir, "-- torvo -q " + kStream + " " + raw).code, 0);
+    RawFile file(raw);
+    std::string keys = "0ms:a,100ms:a,200ms:a,300ms:space,400ms:space,500ms:space,600ms:space,700ms:x,800ms:enter,830ms:esc";
+    RunResult r = pcrun(dir, "--record " + dir.path + " --keys " + keys + " -- torvo -l1000 " + raw);
+    ASSERT_EQ(r.code, 0);
+    EXPECT_TRUE(std::regex_match(r.out, std::regex("[0-9]+\\.[0-9] frames/s"))) << r.out;
+
+    // Which frame of the file each recorded screen shows (the top-left 320x200).
+    std::vector<int> shown;
+    for (const auto& im : recorded(dir.path)) {
+        int found = -1;
+        for (int k = 0; k < file.frames; ++k)
+            if (im == file.render(k, 320, 200, 0, 0)) found = k;
+        shown.push_back(found);
+    }
+    // a: 0; a: 1; a: 2; space: 1; space: 0; space, space: 0 again (no change);
+    // x: 1; enter: 2, 3, 4, 0, ... until Esc.
+    std::vector<int> want = {0, 1, 2, 1, 0, 1, 2};
+    ASSERT_GE(shown.size(), want.size() + 1);
+    EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + long(want.size())), want);
+    for (size_t i = want.size(); i < shown.size(); ++i) EXPECT_EQ(shown[i], (shown[i - 1] + 1) % 5) << i;
+}
+
+// On screen the 25 pictures/s of the stream are kept (5 pictures: at least 4 periods of
+// 40 ms on the machine clock); a raw file alone is written at full speed.
+TEST(EndToEnd, ScreenKeepsToThePictureRate) {
+    TempDir dir;
+    std::string raw = dir.path + "/out.raw";
+    struct Case { std::vector<std::string> args; bool paced; };
+    const Case cases[] = {
+        {{"torvo", "-s0", kStream}, true},
+        {{"torvo", "-q", kStream, raw}, false},
+    };
+    for (const auto& k : cases) {
+        pc::MachineConfig cfg;
+        cfg.headless = true;
+        cfg.virtual_clock = true;
+        cfg.in_fd = -1;
+        pc::Machine m(cfg);
+        std::vector<char*> argv;
+        for (const auto& a : k.args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ASSERT_EQ(torvo::run(int(k.args.size()), argv.data(), m), 0);
+        uint64_t elapsed = m.clock().peek_us();
+        if (k.paced) EXPECT_GE(elapsed, 4u * 40000u);
+        else EXPECT_LT(elapsed, 40000u);
+    }
+}
+
+}  // namespace
