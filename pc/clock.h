@@ -23,6 +23,7 @@ public:
     // Moves a virtual clock on (tests, and waits for scripted input); a real one ignores it.
     void advance(uint64_t us);
     bool is_virtual() const { return virtual_; }
+    uint64_t idles() const { return idles_; }  // how often idle() ran, for tests
 
     static constexpr uint64_t kReadStepUs = 10;
     static constexpr uint64_t kIdleStepUs = 500;
@@ -30,6 +31,7 @@ private:
     bool virtual_;
     uint64_t virtual_us_ = 0;
     uint64_t start_ns_ = 0;
+    uint64_t idles_ = 0;
 };
 
 }  // namespace pc

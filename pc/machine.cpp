@@ -151,7 +151,7 @@ static bool tick_word(uint16_t seg, uint16_t off) {
 }
 
 const uint8_t* Machine::peek_ptr(uint16_t seg, uint16_t off) {
-    if (keyboard_word(seg, off)) poll_input();
+    if (keyboard_word(seg, off) || tick_word(seg, off)) poll_input();
     else if (!video_->owns_segment(seg)) service();  // the ATI bank port in the video ROM: mid-drawing
     if (tick_word(seg, off)) {
         refresh_ticks(true);

@@ -75,11 +75,42 @@ TEST(Timer, TickCountAdvancesWhenTheCounterWraps) {
     uint16_t previous = stamp();
     for (int i = 0; i < 4000; ++i) {  // ~4 ticks of 54.9 ms in steps of 50 us
         m.clock().advance(50);
+        m.activity();  // keep each step small: no busy-wait idling between them
         uint16_t now = stamp();
         EXPECT_LT(uint16_t(now - previous), 8) << "stamp went back or jumped at step " << i;
         previous = now;
     }
     EXPECT_GE(m.peek16(0x40, 0x6C), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// A wait loop on the timer (or the keyboard) must hand the CPU back on a real clock.
+TEST(BusyWait, PollsInARowIdleAndWorkBetweenThemDoesNot) {
+    pc_test::Captured cap;
+    pc::Machine m(cap.config(false));
+    struct Step { const char* name; void (*poll)(pc::Machine&); };
+    const Step polls[] = {
+        {"timer", [](pc::Machine& mm) { latch(mm); }},
+        {"ticks", [](pc::Machine& mm) { mm.peek16(0x40, 0x6C); }},
+        {"keyboard", [](pc::Machine& mm) { mm.peek16(0x40, 0x1A); }},
+        {"int16", [](pc::Machine& mm) { pc::Regs r; r.ah = 1; mm.int16(r); }},
+    };
+    for (const Step& p : polls) {
+        m.activity();
+        uint64_t before = m.clock().idles();
+        for (int i = 0; i < 200; ++i) p.poll(m);
+        EXPECT_GE(m.clock().idles() - before, 100u) << p.name;
+        m.activity();
+        before = m.clock().idles();
+        for (int i = 0; i < 200; ++i) {
+            p.poll(m);
+            m.far_ptr(0x2000, 0)[0] = 1;  // work between the polls
+        }
+        EXPECT_EQ(m.clock().idles() - before, 0u) << p.name;
+    }
 }
 
 }  // namespace
