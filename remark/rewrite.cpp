@@ -10,6 +10,7 @@ namespace {
 
 constexpr uint32_t kSearchArea = 2000;  // "vids" and "strf" are looked for within this
 constexpr uint32_t kPiece = 32768;
+constexpr uint32_t kCopyPiece = 1 << 20;
 
 uint64_t padded(uint32_t size) { return uint64_t(size) + (size & 1); }
 
@@ -153,14 +154,16 @@ void insert_comment(State& s) {
     s.remaining = s.avi_length - s.resume_offset;
     doslib::seek_file(lib, s.avi_handle, s.resume_offset);
     uint32_t left = s.remaining;
+    // The copy goes through a large buffer of the program's own: few, long transfers.
+    s.copy_buffer.resize(kCopyPiece);
     while (lib.status == 0 && left > 0) {
-        uint32_t piece = std::min(left, kPiece);
-        uint32_t got = doslib::read_file(lib, s.avi_handle, s.header_buffer, piece);
+        uint32_t piece = std::min(left, kCopyPiece);
+        uint32_t got = doslib::read_file(lib, s.avi_handle, s.copy_buffer.data(), piece);
         if (got != piece) {
             report_short_read(s, s.avi_name);
             break;
         }
-        doslib::write_file(lib, s.out_handle, s.header_buffer, piece);
+        doslib::write_file(lib, s.out_handle, s.copy_buffer.data(), piece);
         left -= piece;
         lib.machine.service();  // a Ctrl-Break reaches the handler during a long copy
     }

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 #include "doslib/library.h"
 
 namespace remarq {
@@ -25,6 +26,7 @@ struct State {
     bool out_created = false;
     uint8_t* header_buffer = nullptr;  // 64 KB in the DOS block: AVI head and copy buffer
     uint8_t* text_buffer = nullptr;    // the next 64 KB: the comment text
+    std::vector<uint8_t> copy_buffer;  // the copy of the AVI file's rest
 
     // Rewrite.
     uint32_t head_length = 0;   // bytes of the AVI head actually in header_buffer
