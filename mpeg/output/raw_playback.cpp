@@ -22,11 +22,12 @@ uint16_t open_or_fail(Context& c, const char* file_name, const char* message) {
     return uint16_t(r.value);
 }
 
-// DOS direct console input; 0 when no key is waiting.
+// DOS direct console input; 0 when no key is waiting. When no key can come any more
+// (no terminal, window or scripted key left) it is Esc: playback would never end.
 uint8_t poll_key(Context& c) {
     uint8_t key = 0;
-    if (!c.machine.dos().direct_console_input(key)) return 0;
-    return key;
+    if (c.machine.dos().direct_console_input(key)) return key;
+    return c.machine.input_exhausted() ? 0x1B : 0;
 }
 
 // count bytes of the file from offset on (what is missing stays 0), file closed again.
@@ -84,10 +85,7 @@ void play_raw_file(Context& c, const char* file_name, uint32_t bytes_per_line, u
         for (;;) {
             uint8_t key = poll_key(c);
             if (key != 0 || paused) {
-                while (key == 0) {
-                    c.machine.clock().idle();
-                    key = poll_key(c);
-                }
+                while (key == 0) key = poll_key(c);  // the machine idles a run of polls
                 if (key == 0x0D) {
                     paused = false;
                 } else if (key == 0x1B) {

@@ -65,17 +65,34 @@ struct Playback {
     int out_fd, err_fd;
 };
 
+// Playback loops over the file until Esc, also over a file with no whole frame (reopened
+// endlessly); when no key can come any more it ends as if Esc had been pressed.
 TEST(RawPlayback, PlaysUntilEscAndReportsTheRate) {
-    std::string file = raw_file(32, 16, 3);
-    Playback p("10ms:esc");
-    pc::Machine m(p.cfg);
-    torvo::Context c(m);
-    c.settings.adapter = 0;
-    torvo::play_raw(c, file.c_str());
-    EXPECT_GT(c.output.frames_shown, 3u);  // looped over the file
-    EXPECT_TRUE(std::regex_match(slurp(p.out), std::regex("[0-9]+\\.[0-9] frames/s"))) << slurp(p.out);
-    EXPECT_EQ(m.video().current_mode(), 0x03);
-    std::remove(file.c_str());
+    struct Case { int frames; size_t extra; const char* keys; bool looped; };
+    const Case cases[] = {
+        {3, 0, "10ms:esc", true},
+        {0, 0, "10ms:esc", false},
+        {0, 100, "10ms:esc", false},
+        {3, 0, "", false},
+    };
+    for (const auto& k : cases) {
+        std::string file = raw_file(32, 16, k.frames);
+        std::ofstream(file, std::ios::binary | std::ios::app) << std::string(k.extra, '\x07');
+        Playback p(k.keys);
+        pc::Machine m(p.cfg);
+        torvo::Context c(m);
+        c.settings.adapter = 0;
+        torvo::play_raw(c, file.c_str());
+        if (k.looped) {
+            EXPECT_GT(c.output.frames_shown, 3u);
+        }
+        if (k.frames == 0) {
+            EXPECT_EQ(c.output.frames_shown, 0u);
+        }
+        EXPECT_TRUE(std::regex_match(slurp(p.out), std::regex("[0-9]+\\.[0-9] frames/s"))) << slurp(p.out);
+        EXPECT_EQ(m.video().current_mode(), 0x03);
+        std::remove(file.c_str());
+    }
 }
 
 TEST(RawPlayback, PaletteGoesToTheDacAsSixBitValues) {
