@@ -24,7 +24,7 @@ uint64_t Clock::peek_us() const {
 void Clock::idle() {
     ++idles_;
     if (virtual_) { virtual_us_ += kIdleStepUs; return; }
-    timespec ts{0, long(kIdleStepUs * 1000)};
+    timespec ts{0, long(kIdleSleepUs * 1000)};
     nanosleep(&ts, nullptr);
 }
 

@@ -14,9 +14,9 @@ public:
     uint64_t now_us();
     // The time now without moving a virtual clock (for the machine's own bookkeeping).
     uint64_t peek_us() const;
-    // A busy wait polled (the same kind of poll many times in a row, or a read that
-    // waits for a key): a virtual clock moves on by kIdleStepUs, a real one gives the
-    // CPU back for about as long.
+    // A busy wait polled (polls many times in a row, or a read that waits for a key):
+    // a virtual clock moves on by kIdleStepUs, a real one gives the CPU back for
+    // kIdleSleepUs.
     void idle();
     // A poll of the keyboard or mouse: a virtual clock moves on by kReadStepUs.
     void poll();
@@ -27,6 +27,7 @@ public:
 
     static constexpr uint64_t kReadStepUs = 10;
     static constexpr uint64_t kIdleStepUs = 500;
+    static constexpr uint64_t kIdleSleepUs = 250;
 private:
     bool virtual_;
     uint64_t virtual_us_ = 0;

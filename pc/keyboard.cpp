@@ -63,7 +63,7 @@ uint16_t Keyboard::peek() {
 
 uint16_t Keyboard::pop() {
     while (!waiting()) {
-        if (m_.input_exhausted()) return kEsc;
+        if (m_.input_exhausted() || !m_.running()) return kEsc;
         m_.clock().idle();
         m_.service();
     }

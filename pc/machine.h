@@ -97,6 +97,7 @@ public:
 
     // Ends the session: the display back to text, the terminal restored, recordings flushed.
     void shutdown();
+    bool running() const { return running_; }  // not yet shut down
 
 private:
     MachineConfig config_;

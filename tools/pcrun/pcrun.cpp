@@ -56,8 +56,11 @@ int main(int argc, char** argv) {
         }
         machine.shutdown();
         return code;
-    } catch (const std::exception& e) {
+    } catch (const std::exception& e) {  // the machine's destructor has put the terminal back
         std::fprintf(stderr, "pcrun: %s stopped: %s\n", program->name, e.what());
+        return 70;
+    } catch (...) {
+        std::fprintf(stderr, "pcrun: %s stopped by an unknown exception\n", program->name);
         return 70;
     }
 }
