@@ -92,12 +92,10 @@ void restore_text_mode(Context& ctx) {
     set_video_mode(ctx, 3);
 }
 
-int play_main(Context& ctx) {
+bool start_up(Context& ctx) {
     doslib::Library& lib = ctx.lib;
     PlayerState& p = ctx.player;
-    pc::Dos& dos = ctx.machine.dos();
-
-    lib.psp_segment = dos.psp_segment();
+    lib.psp_segment = ctx.machine.dos().psp_segment();
     doslib::install_break_handler(lib);
     doslib::set_dta(lib);
     doslib::detect_vga(lib);
@@ -107,13 +105,13 @@ int play_main(Context& ctx) {
         print_line(ctx, "Flicka requires VGA video.");
         new_line(ctx);
         lib.quit = 1;
-        return end_of_run(ctx, true);
+        return false;
     }
     uint16_t segment = doslib::memory_setup(lib, kKeepParagraphs, kBlockParagraphs);
     if (lib.status != 0) {
         new_line(ctx);
         print_line(ctx, "Flicka requires 450Kb memory to run.");
-        return end_of_run(ctx, true);
+        return false;
     }
     p.block_segment = segment;
     p.frame_buffer = ctx.machine.far_ptr(segment, 0);
@@ -122,7 +120,15 @@ int play_main(Context& ctx) {
     p.xms.xms_move = {lib.psp_segment, 0x0200};  // in the program's own block, past the command tail
     doslib::timer_rate_mode(lib);
     doslib::reset_mouse(lib);
+    return true;
+}
 
+int end_of_run(Context& ctx) { return end_of_run(ctx, false); }
+
+int play_main(Context& ctx) {
+    doslib::Library& lib = ctx.lib;
+    PlayerState& p = ctx.player;
+    if (!start_up(ctx)) return end_of_run(ctx, true);
     prepare_file(ctx);
     if (p.player_options.info_shown) return end_of_run(ctx, false);
     if (lib.status != 0 && !p.several_files) return end_of_run(ctx, false);

@@ -12,6 +12,12 @@ struct Context;
 
 // Main flow and parameters.
 int play_main(Context& ctx);               // the whole run; returns the exit code
+// Start-up: break handler, VGA check, memory block and buffers, timer, mouse. False
+// (after its message) when the run cannot go on.
+bool start_up(Context& ctx);
+// End of the run: text mode unless -G (always after a user stop), XMS block, break
+// vector and timer restored; returns the exit code.
+int end_of_run(Context& ctx);
 void prepare_file(Context& ctx);
 void parse_parameters(Context& ctx);
 void open_next_file(Context& ctx);
