@@ -80,6 +80,9 @@ void locate_insert_point(State& s) {
     uint32_t n = s.head_length;
     // The sizes corrected later must be the ones of the RIFF, the header list and the
     // video stream's list, so those are checked to be where they are expected.
+    // A file of 4 GB or more has sizes the RIFF fields cannot hold (DOS reports at most
+    // 4 GB - 1), and its rest would be copied short.
+    if (s.avi_length == 0xFFFFFFFF) return refuse_format(s);
     if (n < 24 || std::memcmp(h + 8, "AVI ", 4) != 0 || std::memcmp(h + 12, "LIST", 4) != 0 ||
         std::memcmp(h + 20, "hdrl", 4) != 0)
         return refuse_format(s);

@@ -151,6 +151,16 @@ TEST_F(FlowTest, BrokenFilesAreRefused) {
     }
 }
 
+TEST_F(FlowTest, FileOfFourGigabytesIsRefused) {
+    // A sparse file: an AVI head, then holes up to 4 GB.
+    put("huge.avi", small_avi().bytes);
+    ASSERT_EQ(truncate((files / "huge.avi").c_str(), off_t(1) << 32), 0);
+    Result r = run_remarq({"huge.avi", "t.txt", "out.avi"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.output, kTitle + "\r\nFormat not supported: HUGE.AVI\r\n");
+    EXPECT_FALSE(exists("out.avi"));
+}
+
 TEST_F(FlowTest, DiskFull) {
     // The output may grow to 3000 bytes only: the head and the block fit, the rest not.
     int result = doslib_test::with_file_size_limit(3000, [] {
