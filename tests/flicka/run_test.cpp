@@ -27,6 +27,13 @@ int numbered_screens(const Outcome& r) {
     return n;
 }
 
+// The picture of the first screen with the frame number, 0 when there is none.
+int first_numbered(const Outcome& r) {
+    for (size_t i = 0; i < r.numbered.size(); ++i)
+        if (r.numbered[i]) return r.pictures[i];
+    return 0;
+}
+
 struct FailureCase {
     const char* what;
     std::vector<std::string> words;  // "FILE" stands for the good file
@@ -145,6 +152,13 @@ TEST(FlickaRun, KeyboardAndMouseControls) {
          [](const Outcome& r) { EXPECT_EQ(shown(r).size(), 10u); }},
         {"Esc while paused stops", {"-L1"}, "0.2s:space,0.6s:esc", 1, false,
          [](const Outcome& r) { EXPECT_LT(shown(r).size(), 10u); }},
+        {"Space on the first frame shows 1", {"-L1"}, "0s:space,0.5s:s", 0, false, [](const Outcome& r) {
+             EXPECT_EQ(first_numbered(r), 1);
+             EXPECT_EQ(shown(r).size(), 10u);
+         }},
+        // The pause comes on the first frame, not after the five seconds it stays up.
+        {"keys act during a five-second frame", {"-S.2"}, "1s:space,2s:s,3s:esc", 1, false,
+         [](const Outcome& r) { EXPECT_EQ(first_numbered(r), 1); }},
         {"other keys are ignored", {"-L1"}, "0.2s:x,0.3s:enter", 0, false,
          [](const Outcome& r) { EXPECT_EQ(numbered_screens(r), 0); }},
     };
@@ -160,10 +174,6 @@ TEST(FlickaRun, KeyboardAndMouseControls) {
         EXPECT_EQ(r.code, c.code);
         EXPECT_EQ(r.graphics_at_end, c.graphics_at_end);
         if (c.check) c.check(r);
-        if (getenv("FLICKA_TEST_SHOW")) {
-            for (size_t i = 0; i < r.pictures.size(); ++i) std::printf("%d%s ", r.pictures[i], r.numbered[i] ? "#" : "");
-            std::printf(" <- %s\n", c.what);
-        }
     }
 }
 
