@@ -36,9 +36,12 @@ void skip_data_block(Context& c, const char* name) {
 
 int16_t get_header(Context& c) {
     for (;;) {
-        // Many streams end without a sequence end code: the end of the file where the
-        // next header belongs ends the sequence.
-        if (!find_start_code(c)) return 0;
+        // Many streams end without a sequence end code: after a picture, the end of the
+        // file where the next header belongs ends the sequence. Before any, it is an error.
+        if (!find_start_code(c)) {
+            if (c.stream.picture_read) return 0;
+            next_start_code(c);
+        }
         switch (getbits(c, 32)) {
         case kSequenceHeaderCode:
             read_sequence_header(c);
@@ -48,7 +51,7 @@ int16_t get_header(Context& c) {
             break;
         case kPictureStartCode:
             read_picture_header(c);
-            c.stream.size_fixed = true;
+            c.stream.picture_read = true;
             return 1;
         case kSequenceEndCode:
             return 0;
@@ -95,7 +98,7 @@ void read_sequence_header(Context& c) {
     // The frame stores and the output keep the size the first picture was set up
     // with; a later sequence header announcing another is noted once and ignored.
     StreamState& s = c.stream;
-    if (s.size_fixed && (horizontal != sp.horizontal_size || vertical != sp.vertical_size)) {
+    if (s.picture_read && (horizontal != sp.horizontal_size || vertical != sp.vertical_size)) {
         if (!s.size_change_reported && !c.settings.quiet)
             out_printf(c, "Picture size %dx%d ignored: the stream started with %dx%d\n", horizontal,
                        vertical, sp.horizontal_size, sp.vertical_size);

@@ -13,7 +13,7 @@ constexpr uint32_t kSequenceEndCode = 0x000001B7;
 constexpr uint32_t kGroupStartCode = 0x000001B8;
 
 // Headers up to the next picture header: 1 after it, 0 at the end of the sequence
-// (its end code, or the end of the file where a header is looked for).
+// (its end code, or after a picture the end of the file where a header is looked for).
 int16_t get_header(Context& c);
 void read_sequence_header(Context& c);
 void read_gop_header(Context& c);

@@ -51,8 +51,9 @@ struct StreamState {
     uint64_t load_limit = std::numeric_limits<uint64_t>::max();
 
     StreamParams stream_params;
-    // The picture size is fixed once the first picture header has been read.
-    bool size_fixed = false;
+    // A picture header has been read: the picture size is fixed from now on, and the
+    // end of the file where the next header belongs is the end of the sequence.
+    bool picture_read = false;
     bool size_change_reported = false;
 };
 

@@ -214,6 +214,16 @@ TEST(Headers, EndOfFileWhereAHeaderBelongsEndsTheSequence) {
     EXPECT_EQ(p.console.err(), "");
 }
 
+TEST(Headers, EndOfFileBeforeAnyPictureIsFatal) {
+    for (const std::vector<uint8_t>& bytes : {std::vector<uint8_t>{}, {1, 2, 3, 4, 5, 6, 7}}) {
+        SCOPED_TRACE(bytes.size());
+        StreamHarness h(bytes);
+        torvo::initbits(h.c);
+        EXPECT_THROW(torvo::get_header(h.c), FatalError);
+        EXPECT_EQ(h.console.err(), "pos=" + std::to_string(bytes.size()) + "\n");
+    }
+}
+
 TEST(Headers, EndOfFileInsideAHeaderIsFatal) {
     StreamBuilder b;
     b.sequence();

@@ -156,3 +156,13 @@ TEST(Run, ScreenReturnsToTextModeHoweverTheRunEnds) {
     EXPECT_EQ(failed.err, "pos=" + std::to_string(cut.size()) + "\nEOF\n");
     EXPECT_EQ(failed.video_mode, 3);
 }
+
+TEST(Run, ScreenAndFileTogetherWriteEveryPictureAndPrintNothing) {
+    StreamBuilder b = ipbb();
+    TempFile in(b.end().bytes(), "torvo_in"), out({}, "torvo_raw");
+    RunResult r = run_torvo({"-v", "-s0", in.path, out.path});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(out.bytes().size(), kHeader + 4 * kFrame);
+    EXPECT_EQ(r.video_mode, 3);
+}
