@@ -1,0 +1,88 @@
+#include <algorithm>
+#include <cstring>
+#include "avi/context.h"
+#include "avi/info/info.h"
+#include "avi/info/listing_console.h"
+#include "avi/player/player.h"
+
+namespace flicka {
+
+namespace {
+
+constexpr uint32_t kHeaderBytes = 8192;
+constexpr uint32_t kTextBytes = 65536;
+
+void prompt(Context& ctx) { print_text(ctx, "\r\n-- More --"); }
+
+// Pages of the file's comment text; false when the user stopped at a prompt.
+bool show_comment_text(Context& ctx) {
+    InfoState& info = ctx.info;
+    PlayerState& p = ctx.player;
+    doslib::Library& lib = ctx.lib;
+    std::memset(p.frame_buffer, 0, kTextBytes);
+    check_redirection(ctx, 1);
+    bool go_on = true;
+    if (info.comment_position != 0) {
+        doslib::seek_file(lib, p.file_handle, info.comment_position);
+        doslib::read_file(lib, p.file_handle, p.frame_buffer, info.comment_length);
+        info.page_start = 0;
+        while (info.page_start < info.comment_length) {
+            info.page_length = compose_page(p.frame_buffer, info.page_start, info.comment_length);
+            lib.scroll_lines = 21;
+            lib.scroll_top = 3;
+            lib.scroll_bottom = 24;
+            doslib::scroll_window(lib);
+            doslib::set_cursor(lib, 3, 0);
+            // Function 40h: a '$' in the text is printed, and the text follows redirection.
+            ctx.machine.dos().write(1, p.frame_buffer + info.page_start, info.page_length);
+            info.page_start = uint16_t(info.page_start + info.page_length);
+            if (info.page_start >= info.comment_length) break;
+            new_line(ctx);
+            if (info.output_redirected) continue;
+            prompt(ctx);
+            if (!wait_for_key(ctx)) {
+                go_on = false;
+                break;
+            }
+        }
+    }
+    doslib::close_file(lib, p.file_handle);
+    return go_on;
+}
+
+}  // namespace
+
+void show_comments(Context& ctx) {
+    InfoState& info = ctx.info;
+    PlayerState& p = ctx.player;
+    doslib::Library& lib = ctx.lib;
+    for (;;) {
+        open_next_file(ctx);
+        if (lib.status != 0) {
+            report_file_not_found(ctx);
+            lib.quit = 1;
+            return;
+        }
+        std::memset(p.frame_buffer, 0, kHeaderBytes);
+        doslib::read_file(lib, p.file_handle, p.frame_buffer, kHeaderBytes);
+        if (!doslib::find_next(lib)) info.last_file = true;
+        if (lib.quit) return;
+        if (!find_comment_text(p.frame_buffer, kHeaderBytes, info.comment_position, info.comment_length))
+            lib.status = 1;
+        if (!info.output_redirected) clear_listing_screen(ctx);
+        new_line(ctx);
+        print_line(ctx, listed_name(ctx));
+        new_line(ctx);
+        lib.status = 0;
+        if (!show_comment_text(ctx)) return;
+        if (info.last_file) return;
+        if (info.output_redirected) {
+            doslib::poll_input(lib);
+            continue;
+        }
+        prompt(ctx);
+        if (!wait_for_key(ctx)) return;
+    }
+}
+
+}  // namespace flicka

@@ -1,0 +1,107 @@
+#include <algorithm>
+#include <cstring>
+#include "avi/context.h"
+#include "avi/info/info.h"
+#include "avi/info/listing_console.h"
+#include "avi/player/player.h"
+
+namespace flicka {
+
+namespace {
+
+constexpr uint32_t kHeaderBytes = 32768;
+
+// Frame data on 2048-byte steps, measured through the frame sequencer from the first
+// frame; also tells whether the sequencer met compressed frames in a DIB file.
+void check_cd_padding(Context& ctx, HeaderFacts& f) {
+    f.cd_padding = false;
+    if (f.frame_count > 1) {
+        PlayerState& p = ctx.player;
+        p.avi_info.frame_count = f.frame_count;
+        p.avi_info.compression = f.compression;
+        uint32_t file_size = p.frame_cursor.file_size;
+        p.frame_cursor = FrameCursor{};  // located from the start of the file
+        p.frame_cursor.file_size = file_size;
+        p.frame_cursor.frames_left = f.frame_count;
+        if (!next_frame(ctx)) return;
+        uint32_t previous = p.frame_cursor.frame_position;
+        int further = std::min<int>(p.frame_cursor.frames_left, 4);
+        bool steps = true;
+        for (int i = 0; i < further && steps; ++i) {
+            if (!next_frame(ctx)) return;
+            steps = uint16_t(p.frame_cursor.frame_position - previous) % 2048 == 0;
+            previous = p.frame_cursor.frame_position;
+        }
+        f.cd_padding = steps;
+    }
+    if (f.compression == 0 && ctx.player.avi_info.compression == 1) std::memcpy(f.handler_code.data(), "RLE ", 4);
+}
+
+// Opens the next file and gathers its facts; false when it could not be scanned.
+bool header_step(Context& ctx, std::string& size_date) {
+    PlayerState& p = ctx.player;
+    doslib::Library& lib = ctx.lib;
+    open_next_file(ctx);
+    if (lib.status != 0) {
+        report_file_not_found(ctx);
+        lib.quit = 1;
+        return false;
+    }
+    // A short file leaves zeros, not the previous file's bytes, behind its end.
+    uint32_t got = doslib::read_file(lib, p.file_handle, p.frame_buffer, kHeaderBytes);
+    std::memset(p.frame_buffer + std::min(got, kHeaderBytes), 0, kHeaderBytes - std::min(got, kHeaderBytes));
+
+    HeaderFacts& f = ctx.info.header_facts;
+    f = HeaderFacts{};
+    uint32_t size = doslib::seek_end(lib, p.file_handle);
+    p.frame_cursor.file_size = size;
+    pc::FileDate date{};
+    bool have_date = ctx.machine.dos().file_date(p.file_handle, date).ok();
+    size_date = size_date_field(size, date.date, have_date, f);
+
+    bool scanned = scan_header(p.frame_buffer, kHeaderBytes, f);
+    if (scanned) {
+        check_id_palette(p.frame_buffer, kHeaderBytes, f);
+        check_cd_padding(ctx, f);
+        lib.status = 0;
+    } else {
+        lib.status = 1;
+    }
+    doslib::close_file(lib, p.file_handle);
+    if (!doslib::find_next(lib)) ctx.info.last_file = true;
+    return scanned;
+}
+
+}  // namespace
+
+void show_header_info(Context& ctx) {
+    InfoState& info = ctx.info;
+    doslib::Library& lib = ctx.lib;
+    for (;;) {
+        std::string size_date;
+        bool scanned = header_step(ctx, size_date);
+        if (lib.quit) return;
+        std::string lines = header_lines(info.header_facts, !scanned);
+        if (info.headers_on_screen == 0 && !info.output_redirected) clear_listing_screen(ctx);
+        print_text(ctx, listed_name(ctx));
+        print_text(ctx, size_date + "\r\n");
+        new_line(ctx);
+        if (!scanned) lib.status = 0;
+        print_text(ctx, lines);
+        if (info.last_file) return;
+        new_line(ctx);
+        check_redirection(ctx, 0);
+        if (info.output_redirected) {
+            doslib::poll_input(lib);
+            continue;
+        }
+        if (++info.headers_on_screen < 2) continue;
+        info.headers_on_screen = 0;
+        print_text(ctx, "-- More --");
+        if (!wait_for_key(ctx)) return;
+        doslib::set_cursor(lib, 24, 0);
+        ctx.machine.dos().print_string("          $");  // blanks over the prompt
+    }
+}
+
+}  // namespace flicka
