@@ -136,3 +136,103 @@ TEST(BitReader, FindStartCodeStopsAtTheEndInsteadOfFailing) {
     EXPECT_EQ(h.console.err(), "");
     EXPECT_THROW(torvo::next_start_code(h.c), FatalError);
 }
+
+namespace {
+
+// A reader that moves one bit at a time from a byte stream into a 32-bit window,
+// with the end-of-file rules of the fast reader; positions are bytes fetched.
+struct BitByBitReader {
+    explicit BitByBitReader(const std::vector<uint8_t>& b) : bytes(b) {
+        for (int i = 0; i < 4; ++i) window = (window << 8) | (next < bytes.size() ? bytes[next++] : 0xFF);
+    }
+    // Returns false where the program would end ("EOF").
+    bool step(uint32_t* bit = nullptr) {
+        if (bits_left == 0) {
+            if (next < bytes.size()) {
+                in_byte = bytes[next++];
+            } else if (eof_count < 4) {
+                ++eof_count;
+                in_byte = 0;
+            } else {
+                return false;
+            }
+            bits_left = 8;
+        }
+        if (bit) *bit = window >> 31;
+        in_byte <<= 1;
+        window = (window << 1) | ((in_byte >> 8) & 1);
+        --bits_left;
+        return true;
+    }
+    bool flush(int n) {
+        for (int i = 0; i < n; ++i)
+            if (!step()) return false;
+        return true;
+    }
+    uint32_t show(int n) const { return window >> (32 - n); }
+    int32_t position() const { return int32_t(next); }
+    const std::vector<uint8_t>& bytes;
+    uint32_t window = 0;
+    uint16_t in_byte = 0;
+    int bits_left = 0, eof_count = 0;
+    size_t next = 0;
+};
+
+}  // namespace
+
+// Random files and random mixes of every operation: the same values, positions and
+// point of failure as the bit-at-a-time reader.
+TEST(BitReader, AgreesWithABitAtATimeReader) {
+    uint32_t seed = 12345;
+    auto rnd = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int file = 0; file < 300; ++file) {
+        std::vector<uint8_t> bytes(rnd(48));
+        for (uint8_t& b : bytes) b = rnd(4) == 0 ? 0 : uint8_t(rnd(256));
+        for (size_t i = 0; i + 3 < bytes.size(); i += 1 + rnd(12)) {
+            if (rnd(3) == 0) bytes[i] = 0, bytes[i + 1] = 0, bytes[i + 2] = 1;
+        }
+        SCOPED_TRACE(testing::Message() << "file " << file << " size " << bytes.size());
+        StreamHarness h(bytes);
+        BitByBitReader ref(bytes);
+        torvo::initbits(h.c);
+        for (int op = 0;; ++op) {
+            ASSERT_EQ(torvo::showbits(h.c, 32), ref.show(32)) << "op " << op;
+            ASSERT_EQ(torvo::file_position(h.c), ref.position()) << "op " << op;
+            int kind = int(rnd(4));
+            int n = 1 + int(rnd(32));
+            bool ok = true;
+            uint32_t expected = 0;
+            try {
+                if (kind == 0) {
+                    expected = ref.show(n);
+                    ok = ref.flush(n);
+                    uint32_t got = torvo::getbits(h.c, n);
+                    ASSERT_TRUE(ok) << "op " << op << ": read past the end";
+                    ASSERT_EQ(got, expected);
+                } else if (kind == 1) {
+                    ok = ref.step(&expected);
+                    uint32_t got = torvo::get1bit(h.c);
+                    ASSERT_TRUE(ok) << "op " << op << ": read past the end";
+                    ASSERT_EQ(got, expected);
+                } else if (kind == 2) {
+                    ok = ref.flush(ref.bits_left);
+                    while (ok && ref.show(24) != 1) ok = ref.flush(8);
+                    torvo::next_start_code(h.c);
+                    ASSERT_TRUE(ok) << "op " << op << ": read past the end";
+                } else {
+                    ok = ref.flush(n);
+                    torvo::flushbits(h.c, n);
+                    ASSERT_TRUE(ok) << "op " << op << ": read past the end";
+                }
+            } catch (const FatalError& e) {
+                ASSERT_FALSE(ok) << "op " << op << ": failed early";
+                EXPECT_EQ(e.message, "EOF\n");
+                EXPECT_EQ(h.console.err(), "pos=" + std::to_string(bytes.size()) + "\n");
+                break;
+            }
+        }
+    }
+}
