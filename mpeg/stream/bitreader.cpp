@@ -17,23 +17,27 @@ uint64_t load_be64(const uint8_t* p) {
 
 // The byte at index s.loaded of the stream as the window sees it: the file's bytes,
 // FFh for any of the first four the file lacks, then zeros.
+void read_block(Context& c) {
+    StreamState& s = c.stream;
+    if (s.block.empty()) s.block.resize(kBlockSize);
+    s.block_pos = s.block_len = 0;
+    pc::DosResult r{true, 0};
+    if (s.input_file >= 0)
+        r = c.machine.dos().read(uint16_t(s.input_file), s.block.data(), uint32_t(s.block.size()));
+    // A read error counts as the end of the file.
+    if (r.ok() && r.value > 0) {
+        s.block_len = r.value;
+        s.file_read += r.value;
+    } else {
+        s.at_eof = true;
+        s.file_size = s.file_read;
+        s.load_limit = std::max<uint64_t>(s.file_size, 4) + kZeroBytes;
+    }
+}
+
 uint8_t next_byte(Context& c) {
     StreamState& s = c.stream;
-    if (s.block_pos == s.block_len && !s.at_eof) {
-        s.block_pos = s.block_len = 0;
-        pc::DosResult r{true, 0};
-        if (s.input_file >= 0)
-            r = c.machine.dos().read(uint16_t(s.input_file), s.block.data(), uint32_t(s.block.size()));
-        // A read error counts as the end of the file.
-        if (r.ok() && r.value > 0) {
-            s.block_len = r.value;
-            s.file_read += r.value;
-        } else {
-            s.at_eof = true;
-            s.file_size = s.file_read;
-            s.load_limit = std::max<uint64_t>(s.file_size, 4) + kZeroBytes;
-        }
-    }
+    if (s.block_pos == s.block_len && !s.at_eof) read_block(c);
     if (s.block_pos < s.block_len) return s.block[s.block_pos++];
     return s.loaded < 4 ? 0xFF : 0x00;
 }
@@ -45,14 +49,18 @@ uint8_t next_byte(Context& c) {
 
 }  // namespace
 
-void initbits(Context& c) {
+size_t read_input_start(Context& c, uint8_t* out, size_t n) {
     StreamState& s = c.stream;
-    s.block.resize(kBlockSize);
-    s.block_pos = s.block_len = 0;
-    s.file_read = 0;
-    s.at_eof = false;
-    s.file_size = 0;
-    s.load_limit = UINT64_MAX;
+    if (s.file_read == 0 && !s.at_eof) read_block(c);
+    n = std::min(n, s.block_len);
+    std::copy(s.block.begin(), s.block.begin() + std::ptrdiff_t(n), out);
+    return n;
+}
+
+void initbits(Context& c) {
+    // The block and the file position stay as read_input_start left them.
+    StreamState& s = c.stream;
+    s.block_pos = 0;
     s.window = 0;
     s.nbits = 0;
     s.loaded = 0;

@@ -6,7 +6,10 @@
 
 namespace torvo {
 
-// Starts reading input_file from its current position (the start of the file).
+// The first bytes of input_file (up to n, fewer if the file is shorter), read into the
+// reader's block so that they are not read twice: a pipe cannot be rewound.
+size_t read_input_start(Context& c, uint8_t* out, size_t n);
+// Starts reading input_file from its start.
 void initbits(Context& c);
 // To the next byte boundary, then whole bytes until the next 24 bits are 000001h.
 void next_start_code(Context& c);

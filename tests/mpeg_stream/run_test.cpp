@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 #include <fstream>
 #include "tests/mpeg_stream/run_harness.h"
 #include "tests/mpeg_stream/stream_builder.h"
@@ -165,4 +166,33 @@ TEST(Run, ScreenAndFileTogetherWriteEveryPictureAndPrintNothing) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(out.bytes().size(), kHeader + 4 * kFrame);
     EXPECT_EQ(r.video_mode, 3);
+}
+
+TEST(Run, OutputNamingTheInputIsRefusedAndTheInputKept) {
+    StreamBuilder b = ipbb();
+    TempFile in(b.end().bytes(), "torvo_in");
+    std::string link = in.path + ".lnk";
+    ASSERT_EQ(::symlink(in.path.c_str(), link.c_str()), 0);
+    for (const std::string& out : {in.path, link}) {
+        SCOPED_TRACE(out);
+        RunResult r = run_torvo({in.path, out});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "Couldn't create " + out + " (it is the input file)\n");
+        EXPECT_EQ(in.bytes(), b.bytes());
+    }
+    std::remove(link.c_str());
+}
+
+TEST(Run, StreamFromAPipeIsDecoded) {
+    StreamBuilder b = ipbb();
+    b.end();
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::write(fds[1], b.bytes().data(), b.size()), ssize_t(b.size()));
+    ::close(fds[1]);
+    TempFile out({}, "torvo_raw");
+    RunResult r = run_torvo({"-q", "/dev/fd/" + std::to_string(fds[0]), out.path});
+    ::close(fds[0]);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(out.bytes().size(), kHeader + 4 * kFrame);
 }
