@@ -36,6 +36,9 @@ void window_copy(Context& c, uint32_t offset, const uint8_t* source, uint16_t co
         copy_to_window(c, source, start, count);
         return;
     }
+    // A window smaller than the granularity step (no BIOS should report one) must not
+    // make the first part longer than the line.
+    if (room > count) room = count;
     copy_to_window(c, source, start, room);
     set_bank(c, uint16_t(bank + 1));
     copy_to_window(c, source + room, 0, uint16_t(count - room));

@@ -142,6 +142,12 @@ TEST(Vesa, WindowBNoResolutionAndZeroGranularity) {
         torvo::window_copy(c, 200000, line.data(), 640);
         EXPECT_EQ(m.video().memory()[200000], 5);
         EXPECT_EQ(m.video().memory()[200639], 5);
+        // A window reported smaller than the granularity step: the copy stays within
+        // the line it was given.
+        c.adapter.display_mode.WinGranularity = 64;
+        c.adapter.display_mode.WinSize = 32;
+        torvo::window_copy(c, 40000, line.data(), 640);
+        EXPECT_EQ(c.adapter.byte_moves + 2 * c.adapter.word_moves, 2u * 640u);
     }
 }
 
