@@ -99,12 +99,13 @@ void decode_stream(Context& c) {
     if (!s.quiet) out_printf(c, "decoding time: %lds\n", long((elapsed + 50) / 100));
 }
 
-// The stream ended inside a picture: what was decoded goes to the raw file before the
-// run ends, as if the picture had ended early and the sequence after it.
-void save_decoded_pictures(Context& c) {
+// A run that fails still leaves the raw file closed with the bytes it was given. When
+// the stream ended inside a picture, what was decoded goes in first, as if the picture
+// had ended early and the sequence after it.
+void close_raw_file_after_failure(Context& c, bool stream_cut) {
     if (c.settings.screen_only || c.output.raw_file < 0) return;
     try {
-        if (!c.decoder.first_picture) {
+        if (stream_cut && !c.decoder.first_picture) {
             pad_frame(c);
             flush_last_anchor(c);
             pad_frame(c);
@@ -127,7 +128,7 @@ int run(int argc, char** argv, pc::Machine& machine) {
         decode_stream(c);
         return 0;
     } catch (const FatalError& e) {
-        if (c.stream.at_eof && e.message == "EOF\n") save_decoded_pictures(c);
+        close_raw_file_after_failure(c, c.stream.at_eof && e.message == "EOF\n");
         close_input(c);
         if (c.settings.adapter >= 0 || c.settings.display_active) text_mode(c);
         err_printf(c, "%s", e.message.c_str());

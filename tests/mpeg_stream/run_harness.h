@@ -14,10 +14,12 @@ struct RunResult {
     int video_mode = -1;  // the BIOS video mode when the run had ended
 };
 
-inline RunResult run_torvo(const std::vector<std::string>& args, const std::string& keys = "") {
+inline RunResult run_torvo(const std::vector<std::string>& args, const std::string& keys = "",
+                           void (*machine_setup)(pc::MachineConfig&) = nullptr) {
     Console console;
     pc::MachineConfig config = console.config();
     config.keys = keys;
+    if (machine_setup) machine_setup(config);
     RunResult r;
     {
         pc::Machine machine(config);

@@ -196,3 +196,14 @@ TEST(Run, StreamFromAPipeIsDecoded) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(out.bytes().size(), kHeader + 4 * kFrame);
 }
+
+TEST(Run, FailureAfterTheRawFileWasCreatedLeavesWhatItWasGiven) {
+    // No VESA BIOS for adapter 1: the mode set fails after the header and palette.
+    StreamBuilder b = ipbb();
+    TempFile in(b.end().bytes(), "torvo_in"), out({}, "torvo_raw");
+    RunResult r = run_torvo({"-s1", in.path, out.path}, "", [](pc::MachineConfig& m) { m.no_vesa = true; });
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err, "");
+    EXPECT_EQ(out.bytes().size(), kHeader);
+    EXPECT_EQ(r.video_mode, 3);
+}
