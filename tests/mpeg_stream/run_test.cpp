@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <fstream>
+#include <sstream>
 #include "tests/mpeg_stream/run_harness.h"
 #include "tests/mpeg_stream/stream_builder.h"
 
@@ -120,6 +121,23 @@ TEST(Run, FixtureStreamsTraceEveryPicture) {
         RunResult r = run_torvo({"-v", stream, out.path});
         EXPECT_EQ(torvo_test::count_lines_starting(r.out, "Frame"), pictures);
         EXPECT_EQ(r.code, 0) << r.err;
+        // Each traced position is the byte after its start code in the file.
+        std::string bytes = torvo_test::read_text(stream);
+        std::istringstream trace(r.out);
+        int headers = 0;
+        for (std::string line; std::getline(trace, line);) {
+            size_t at = line.find(" at ");
+            if (at == std::string::npos) continue;
+            long pos = std::stol(line.substr(at + 4));
+            ASSERT_GE(pos, 4) << line;
+            ASSERT_LE(size_t(pos), bytes.size()) << line;
+            EXPECT_EQ(bytes.substr(size_t(pos) - 4, 3), std::string("\0\0\1", 3)) << line;
+            if (line.starts_with("Picture header")) {
+                EXPECT_EQ(bytes[size_t(pos) - 1], '\0') << line;
+            }
+            ++headers;
+        }
+        EXPECT_GT(headers, pictures);
     }
 }
 
