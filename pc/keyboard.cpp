@@ -94,13 +94,23 @@ void Keyboard::int16(Regs& r) {
 
 void Keyboard::start() {
     started_ = true;
+    if (fd_ < 0) {
+        ended_ = true;
+        return;
+    }
+    // A background job may neither change nor read the terminal (the host would stop
+    // it); its keys come from scripts alone.
+    pid_t foreground = isatty(fd_) ? tcgetpgrp(fd_) : -1;  // -1: not our controlling terminal
+    if (foreground > 0 && foreground != getpgrp()) {
+        background_ = true;
+        return;
+    }
     tty_ = terminal::enter_raw(fd_);
-    if (fd_ < 0) ended_ = true;
 }
 
 void Keyboard::service() {
     if (!started_) start();
-    if (!ended_) read_host();
+    if (!ended_ && !background_) read_host();
     drain_pending();
 }
 

@@ -34,6 +34,7 @@ private:
     bool tty_ = false;
     bool started_ = false;
     bool ended_ = false;
+    bool background_ = false;  // standard input is a terminal this process does not own now
     std::deque<uint16_t> pending_;  // host keys waiting for room in the BIOS buffer
     void start();
     void read_host();

@@ -36,8 +36,11 @@ TEST_F(TerminalMode, RawWhileRunningRestoredAfterAnException) {
         m.service();
         EXPECT_FALSE(canonical(slave));
         ASSERT_EQ(write(master, "k\x03", 2), 2);  // typed keys: a letter and Ctrl-C
-        usleep(20000);
-        m.service();
+        for (int i = 0; i < 200 && !m.keyboard().waiting(); ++i) {
+            usleep(1000);
+            m.service();
+        }
+        ASSERT_TRUE(m.keyboard().waiting());
         EXPECT_EQ(m.keyboard().pop(), 0x256B);
         EXPECT_EQ(m.keyboard().pop(), 0x2E03);
         throw std::runtime_error("fatal");
