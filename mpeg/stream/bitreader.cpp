@@ -43,7 +43,7 @@ uint8_t next_byte(Context& c) {
 }
 
 [[noreturn]] void end_of_file(Context& c) {
-    err_printf(c, "pos=%ld\n", long(int32_t(c.stream.file_size)));
+    err_printf(c, "pos=%ld\n", long(c.stream.file_size));
     fatal_error(c, "EOF\n");
 }
 
@@ -104,11 +104,11 @@ bool find_start_code(Context& c) {
     return true;
 }
 
-int32_t file_position(const Context& c) {
+int64_t file_position(const Context& c) {
     const StreamState& s = c.stream;
     uint64_t fetched = (bit_position(c) + 39) / 8;
     if (s.at_eof) fetched = std::min(fetched, s.file_size);
-    return int32_t(fetched);
+    return int64_t(fetched);
 }
 
 }  // namespace torvo

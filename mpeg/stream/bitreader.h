@@ -16,8 +16,9 @@ void next_start_code(Context& c);
 // As next_start_code, but returns false instead of ending the program when the file
 // ends before a start code prefix.
 bool find_start_code(Context& c);
-// Bytes fetched from the file so far, as the traces and the end-of-file message count them.
-int32_t file_position(const Context& c);
+// Bytes fetched from the file so far, as the traces and the end-of-file message count
+// them (in 64 bits: a host file may pass 2 GB).
+int64_t file_position(const Context& c);
 // Bit position of the next unconsumed bit from the start of the file.
 inline uint64_t bit_position(const Context& c) { return 8 * c.stream.loaded - uint64_t(c.stream.nbits); }
 

@@ -12,7 +12,7 @@ namespace {
 bool level(const Context& c, int n) { return c.settings.verbose >= n; }
 
 // Offset of the first byte after the start code just consumed.
-long trace_position(const Context& c) { return long(int32_t(file_position(c) - 4)); }
+long trace_position(const Context& c) { return long(file_position(c) - 4); }
 
 void read_matrix(Context& c, int16_t* matrix, const char* name) {
     if (level(c, 1)) out_printf(c, "Loading %s\n", name);
