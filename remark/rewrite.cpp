@@ -9,7 +9,7 @@ namespace remarq {
 namespace {
 
 constexpr uint32_t kSearchArea = 2000;  // "vids" and "strf" are looked for within this
-constexpr uint32_t kPiece = 32768;
+constexpr uint32_t kBlankedText = 32768;  // text_buffer bytes set to blanks first
 constexpr uint32_t kCopyPiece = 1 << 20;
 
 uint64_t padded(uint32_t size) { return uint64_t(size) + (size & 1); }
@@ -78,11 +78,11 @@ uint16_t junk_for(uint16_t t) {
 void locate_insert_point(State& s) {
     const uint8_t* h = s.header_buffer;
     uint32_t n = s.head_length;
-    // The sizes corrected later must be the ones of the RIFF, the header list and the
-    // video stream's list, so those are checked to be where they are expected.
     // A file of 4 GB or more has sizes the RIFF fields cannot hold (DOS reports at most
     // 4 GB - 1), and its rest would be copied short.
     if (s.avi_length == 0xFFFFFFFF) return refuse_format(s);
+    // The sizes corrected later must be the ones of the RIFF, the header list and the
+    // video stream's list, so those are checked to be where they are expected.
     if (n < 24 || std::memcmp(h + 8, "AVI ", 4) != 0 || std::memcmp(h + 12, "LIST", 4) != 0 ||
         std::memcmp(h + 20, "hdrl", 4) != 0)
         return refuse_format(s);
@@ -101,11 +101,13 @@ void locate_insert_point(State& s) {
     uint64_t insert = q + 8 + format_size;
     // An odd format chunk would leave its pad byte behind the block; a format chunk that
     // runs past the head read, or out of its lists, is not a file this program knows.
-    if ((format_size & 1) || insert > n || insert > uint64_t(p) - 12 + s.strl_size || insert > 20 + uint64_t(s.hdrl_size))
-        return refuse_format(s);
+    uint64_t strl_end = std::min(uint64_t(p) - 12 + s.strl_size, 20 + uint64_t(s.hdrl_size));
+    if ((format_size & 1) || insert > n || insert > strl_end) return refuse_format(s);
     s.insert_offset = uint16_t(insert);
+    // An old block comes off the sizes of the lists it stands in, so it must lie
+    // within them (and within the file).
     uint64_t u = existing_block(s);
-    if (s.insert_offset + u > s.avi_length) return refuse_format(s);
+    if (s.insert_offset + u > std::min<uint64_t>(s.avi_length, strl_end)) return refuse_format(s);
     s.removed_length = uint32_t(u);
     s.resume_offset = s.insert_offset + s.removed_length;
 }
@@ -120,7 +122,7 @@ void check_text_file(State& s) {
         print_field(s, "Text file too big. 28000 byte limit.", nullptr, 0, true);
         return;
     }
-    std::memset(s.text_buffer, ' ', kPiece);  // the pad byte of an odd length stays a blank
+    std::memset(s.text_buffer, ' ', kBlankedText);  // the pad byte of an odd length stays a blank
     doslib::seek_file(lib, s.text_handle, 0);
     if (doslib::read_file(lib, s.text_handle, s.text_buffer, s.text_length) != s.text_length)
         report_short_read(s, s.text_name);

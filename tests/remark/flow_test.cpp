@@ -135,6 +135,11 @@ TEST_F(FlowTest, BrokenFilesAreRefused) {
         {"cut inside the format chunk", [&] { return Bytes(g.begin(), g.begin() + strf + 40); }},
         {"stream list too short for the format", [&] {
              Bytes b = g; avi_writer::put32(b, good.layout.video_strl + 4, 20); return b; }},
+        {"old comment block outside the stream list", [&] {
+             Bytes b = g;
+             Bytes block{'p', 't', 'x', 't', 4, 0, 0, 0, 'o', 'l', 'd', ' '};
+             b.insert(b.begin() + ip, block.begin(), block.end());  // the list sizes left as they were
+             return b; }},
         {"old comment block past the end", [&] {
              Bytes b = g;
              Bytes block{'p', 't', 'x', 't', 0, 0, 0x10, 0};
