@@ -1,6 +1,7 @@
 // The display adapter layer's state: the screen geometry record, the window used for
 // writes, the centring of the picture and the output line.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct ModeInfoBlock {
 };
 #pragma pack(pop)
 static_assert(sizeof(ModeInfoBlock) == 256, "the ModeInfoBlock is 256 bytes");
+static_assert(offsetof(ModeInfoBlock, WinGranularity) == 4 && offsetof(ModeInfoBlock, WinASegment) == 8 &&
+                  offsetof(ModeInfoBlock, WinFuncPtr) == 12 && offsetof(ModeInfoBlock, BytesPerScanLine) == 16 &&
+                  offsetof(ModeInfoBlock, YResolution) == 20,
+              "the fields sit where VBE 4F01h puts them");
 
 struct AdapterState {
     ModeInfoBlock display_mode;

@@ -30,7 +30,7 @@ void init_output(Context& c) {
 }
 
 // On screen, pictures keep to the sequence's picture_rate: a host decodes far faster
-// than real time. Called as each picture's first row goes out.
+// than real time. Called as each picture's first rows go out.
 static void pace_picture(Context& c) {
     uint64_t period = picture_period_us(c);
     if (period == 0) return;
@@ -74,7 +74,10 @@ void output_rows(Context& c, int row_y, int nlines) {
         src.cr = d.old_ref.cr + chroma;
     }
     if (!src.y || nlines <= 0) return;
-    if (row_y == 0 && c.settings.adapter >= 0) pace_picture(c);
+    // Rows of one picture come top to bottom: a row at or above the last one starts the
+    // next picture (its first rows may have been lost to a decoding error).
+    if (c.settings.adapter >= 0 && row_y <= c.output.last_output_row) pace_picture(c);
+    c.output.last_output_row = row_y;
 
     switch (c.settings.dither) {
     case 1: dither_fs2(c, src, row_y, nlines); break;

@@ -32,6 +32,7 @@ struct OutputState {
     // Screen pacing: machine time (us) at which the last picture started on screen.
     bool paced = false;
     uint64_t last_picture_us = 0;
+    int last_output_row = 1 << 30;         // first row of the latest output_rows call
 
     // Raw playback.
     std::vector<uint8_t> raw_frame_buf;
