@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -268,6 +270,29 @@ TEST_F(Listing, OnATerminalACommentOfTwentyLinesTakesTwoPages) {
             EXPECT_EQ(row_of("-- More --"), c.prompt_row);
         });
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Listing, SizeAndDateOfTheFileOnDisk) {
+    Bytes file = avi_writer::build(dib(3)).bytes;
+    file.resize(1234567, 0);
+    avi_writer::write_file("size.avi", file);
+    std::tm noon{};
+    noon.tm_year = 94;
+    noon.tm_mon = 4;
+    noon.tm_mday = 17;
+    noon.tm_hour = 12;
+    noon.tm_isdst = -1;
+    std::time_t t = std::mktime(&noon);
+    fs::last_write_time("size.avi", fs::file_time_type::clock::now() +
+                                        std::chrono::seconds(t - std::time(nullptr)));
+    int code;
+    std::string out = redirected({"size.avi", "-H"}, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out.substr(0, 34), "size.avi  1234 Kb  05-17-94     \r\n") << out;
 }
 
 }  // namespace
