@@ -40,6 +40,7 @@ Machine::Machine(const MachineConfig& config)
     set_bios_data();
     refresh_ticks(false);
     terminal::install_sigint();
+    keyboard_->service();  // the terminal goes raw now: keys typed from the start are the program's
 }
 
 Machine::~Machine() { shutdown(); }
