@@ -168,6 +168,44 @@ TEST_F(RewriteTest, AbsoluteIndexShiftedRelativeNot) {
     }
 }
 
+TEST_F(RewriteTest, IndexFoundThroughTheTopLevelChunks) {
+    // The walk steps over JUNK, odd-sized chunks (with their pad byte) and rec lists to
+    // the movi list; without an idx1 behind it the file is copied as it is.
+    struct Case {
+        const char* name;
+        uint32_t junk;
+        int rec_size;
+        Index index;
+    } cases[] = {
+        {"JUNK before movi", 3000, 0, Index::kAbsolute},
+        {"odd JUNK before movi", 301, 0, Index::kAbsolute},
+        {"rec lists", 0, 2, Index::kAbsolute},
+        {"no index", 0, 0, Index::kNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        avi_writer::AviSpec spec;
+        spec.junk_after_headers = c.junk;
+        spec.rec_size = c.rec_size;
+        spec.index = c.index;
+        for (int i = 0; i < 5; ++i) spec.chunks.push_back({"00db", Bytes(31, uint8_t(i))});
+        avi_writer::Built avi = avi_writer::build(spec);
+        put("in.avi", avi.bytes);
+        put_text("t.txt", "text");
+        ASSERT_EQ(run_remarq({"in.avi", "t.txt", "out.avi"}).code, 0);
+        Bytes out = get("out.avi");
+        ASSERT_EQ(out.size(), avi.bytes.size() + 2048);
+        const uint32_t ip = avi.layout.insert_point;
+        if (c.index == Index::kNone) {
+            EXPECT_EQ(Bytes(out.begin() + ip + 2048, out.end()), Bytes(avi.bytes.begin() + ip, avi.bytes.end()));
+            continue;
+        }
+        for (size_t e = 0; e < avi.layout.chunk_positions.size(); ++e)
+            EXPECT_EQ(get32(out, avi.layout.idx1 + 2048 + 8 + e * 16 + 8), avi.layout.chunk_positions[e] + 2048)
+                << "entry " << e;
+    }
+}
+
 TEST_F(RewriteTest, LargeAbsoluteIndexIsShiftedWhole) {
     // More entries than one 32 KB block, and an index above 0008FFFFh bytes.
     avi_writer::AviSpec spec;
