@@ -1,12 +1,22 @@
-// Flicka playing one file once; the first byte picks the screen mode and the source.
+// Flicka playing one file once. The first byte picks the run: bit 0 the 640x480 mode, bit 1
+// playing from disk instead of XMS, bits 2-3 the fades, bit 4 the silver background. Esc
+// ends a run that is still playing after two seconds of the virtual clock.
 #include "avi/flicka.h"
 #include "fuzz/harness.h"
+#include "fuzz/targets.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 1) return 0;
-    std::string in = fuzz::put_file("in.avi", data + 1, size - 1);
-    std::vector<std::string> args = {"flicka", in, "-L1", (data[0] & 1) ? "-M2" : "-M1"};
-    if (data[0] & 2) args.push_back("-D");
-    fuzz::run(flicka::run, args, "5s:esc,10s:esc");
-    return 0;
+namespace fuzz {
+
+bool flicka_play(const uint8_t* data, size_t size) {
+    if (size < 1) return true;
+    const uint8_t pick = data[0];
+    std::vector<std::string> args = {"flicka", put_file("in.avi", data + 1, size - 1), "-L1",
+                                     (pick & 1) ? "-M2" : "-M1"};
+    if (pick & 2) args.push_back("-D");
+    if (pick & 12) args.push_back("-F" + std::to_string((pick >> 2) & 3));
+    if (pick & 16) args.push_back("-I");
+    run(flicka::run, args, "2s:esc,4s:esc");
+    return true;
 }
+
+}  // namespace fuzz

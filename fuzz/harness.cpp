@@ -1,18 +1,43 @@
 #include "fuzz/harness.h"
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 #include <cstdio>
+#include <cstring>
 
 namespace fuzz {
 
+namespace {
+
+void remove_scratch(const std::string& dir) {
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
+                unlink((dir + "/" + e->d_name).c_str());
+        closedir(d);
+    }
+    rmdir(dir.c_str());
+}
+
+struct Scratch {
+    std::string dir;
+    Scratch() {
+        std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        std::string pattern = base + "/fuzz-XXXXXX";
+        if (mkdtemp(pattern.data())) dir = pattern;
+        else dir = "/tmp";
+    }
+    ~Scratch() {
+        if (dir != "/tmp") remove_scratch(dir);
+    }
+};
+
+}  // namespace
+
 const std::string& scratch_dir() {
-    static const std::string dir = [] {
-        char name[] = "/tmp/fuzz-XXXXXX";
-        const char* made = mkdtemp(name);
-        return std::string(made ? made : "/tmp");
-    }();
-    return dir;
+    static const Scratch scratch;
+    return scratch.dir;
 }
 
 std::string put_file(const std::string& name, const uint8_t* data, size_t size) {
@@ -23,6 +48,15 @@ std::string put_file(const std::string& name, const uint8_t* data, size_t size) 
         std::fclose(f);
     }
     return path;
+}
+
+bool file_holds(const std::string& path, const uint8_t* data, size_t size) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::vector<uint8_t> bytes(size + 1);
+    size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    return got == size && (size == 0 || std::memcmp(bytes.data(), data, size) == 0);
 }
 
 int run(Program program, std::vector<std::string> args, const std::string& keys) {

@@ -1,17 +1,25 @@
-// REMARQ writing a commented copy of an AVI file; the first two bytes give the length
-// of the comment text taken from the front of the input.
+// REMARQ writing a commented copy of an AVI file. The first two bytes give the length of the
+// comment text taken from the front of the rest (mod 4096). Whatever the input, the AVI and
+// the text file must come out of the run unchanged.
 #include "fuzz/harness.h"
+#include "fuzz/targets.h"
 #include "remark/remarq.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 2) return 0;
+namespace fuzz {
+
+bool remarq_rewrite(const uint8_t* data, size_t size) {
+    if (size < 2) return true;
     size_t text_size = (data[0] | (data[1] << 8)) % 4096;
     data += 2;
     size -= 2;
     if (text_size > size) text_size = size;
-    std::string text = fuzz::put_file("comment.txt", data, text_size);
-    std::string avi = fuzz::put_file("in.avi", data + text_size, size - text_size);
-    std::string out = fuzz::scratch_dir() + "/out.avi";
-    fuzz::run(remarq::run, {"remarq", avi, text, out});
-    return 0;
+    const uint8_t* avi_data = data + text_size;
+    const size_t avi_size = size - text_size;
+    std::string text = put_file("comment.txt", data, text_size);
+    std::string avi = put_file("in.avi", avi_data, avi_size);
+    std::string out = scratch_dir() + "/out.avi";
+    run(remarq::run, {"remarq", avi, text, out});
+    return file_holds(text, data, text_size) && file_holds(avi, avi_data, avi_size);
 }
+
+}  // namespace fuzz

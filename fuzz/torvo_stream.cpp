@@ -1,12 +1,22 @@
-// TORVO decoding a stream to a raw file; the first byte picks the output method.
+// TORVO decoding a stream to a raw file. The first byte picks the run: bits 0-2 the output
+// method (mod 5, so every dither and true colour), bit 3 the full-range palette, bits 4-7
+// a screen adapter drawn on as well (0-10; 11-15 none).
 #include "fuzz/harness.h"
+#include "fuzz/targets.h"
 #include "mpeg/torvo.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 1) return 0;
-    std::string dither = "-d" + std::to_string(data[0] % 5);
-    std::string in = fuzz::put_file("in.mpg", data + 1, size - 1);
-    std::string out = fuzz::scratch_dir() + "/out.raw";
-    fuzz::run(torvo::run, {"torvo", "-q", dither, in, out});
-    return 0;
+namespace fuzz {
+
+bool torvo_stream(const uint8_t* data, size_t size) {
+    if (size < 1) return true;
+    const uint8_t pick = data[0];
+    std::vector<std::string> args = {"torvo", "-q", "-d" + std::to_string((pick & 7) % 5)};
+    if (pick & 8) args.push_back("-p0");
+    if ((pick >> 4) <= 10) args.push_back("-s" + std::to_string(pick >> 4));
+    args.push_back(put_file("in.mpg", data + 1, size - 1));
+    args.push_back(scratch_dir() + "/out.raw");
+    run(torvo::run, args);
+    return true;
 }
+
+}  // namespace fuzz

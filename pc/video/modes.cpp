@@ -75,7 +75,8 @@ void AdapterState::set_mode(const ModeSpec& spec, bool clear) {
     font_8x8 = false;
     dac.component = 0;
     default_palette(dac);
-    if (clear) std::fill(vram.begin(), vram.begin() + kVideoMemory, 0);
+    // One memset: a byte loop here costs a sanitizer check per byte of the 1 MB.
+    if (clear) std::memset(vram.data(), 0, kVideoMemory);
 }
 
 void AdapterState::set_window(int window, uint32_t offset) {

@@ -1,0 +1,41 @@
+#!/bin/sh
+# Regenerates the small MPEG-1 seeds of torvo_stream (made with ffmpeg) and the raw picture
+# file seeds of torvo_raw (TORVO's own output of them; needs a build with bin/torvo, $1).
+# Each seed starts with the target's option byte (see fuzz/torvo_stream.cpp, torvo_raw.cpp).
+set -eu
+cd "$(dirname "$0")"
+BUILD=${1:-../../build}
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+ff="ffmpeg -hide_banner -loglevel error -y"
+mkdir -p torvo_stream torvo_raw
+
+# name size frames b-frames gop quantiser source
+make() {
+    $ff -f lavfi -i "$7=size=$2:rate=25" -frames:v "$3" -pix_fmt yuv420p -c:v mpeg1video \
+        -bf "$4" -g "$5" -q:v "$6" -f mpeg1video "$tmp/$1.m1v"
+}
+make ipb 32x32 5 2 4 8 testsrc
+make ip_odd 24x18 3 0 2 10 testsrc2
+make intra 48x32 2 0 1 2 mandelbrot
+make fine_q 16x16 4 1 3 1 testsrc
+make coarse 64x48 3 1 3 31 testsrc2
+
+# Option bytes: ordered dither to a file; error diffusion (2, 4 weights) full range; grey on
+# VGA; true colour on VESA.
+opt() { printf "\\$(printf '%03o' "$1")"; }
+{ opt 240; cat "$tmp/ipb.m1v"; } > torvo_stream/ipb_d0
+{ opt 249; cat "$tmp/ip_odd.m1v"; } > torvo_stream/ip_odd_d1_p0
+{ opt 250; cat "$tmp/intra.m1v"; } > torvo_stream/intra_d2_p0
+{ opt 3; cat "$tmp/fine_q.m1v"; } > torvo_stream/fine_q_d3_vga
+{ opt 20; cat "$tmp/coarse.m1v"; } > torvo_stream/coarse_d4_vesa
+
+# Raw files: the same streams written by TORVO, the mark dropped (the target puts it back).
+# name:dither:option byte (true colour needs the VESA adapter, 1).
+for s in ipb:0:0 ip_odd:3:0 fine_q:4:1; do
+    name=${s%%:*}; rest=${s#*:}; d=${rest%%:*}; o=${rest##*:}
+    "$BUILD/bin/torvo" -q -d"$d" "$tmp/$name.m1v" "$tmp/$name.raw" >/dev/null
+    { opt "$o"; tail -c +7 "$tmp/$name.raw"; } > "torvo_raw/${name}_d$d"
+done
+# A raw file cut inside its first frame, played with 8-bit transfers on an SVGA adapter.
+{ opt 18; tail -c +7 "$tmp/ipb.raw" | head -c 1200; } > torvo_raw/ipb_cut_b

@@ -1,0 +1,14 @@
+#include "fuzz/targets.h"
+
+namespace fuzz {
+
+const std::vector<Target>& targets() {
+    static const std::vector<Target> all = {
+        {"torvo_stream", torvo_stream},     {"torvo_raw", torvo_raw},
+        {"flicka_play", flicka_play},       {"flicka_listing", flicka_listing},
+        {"remarq_rewrite", remarq_rewrite},
+    };
+    return all;
+}
+
+}  // namespace fuzz
