@@ -1,4 +1,5 @@
 #include "avi/context.h"
+#include "avi/player/bytes.h"
 #include "avi/player/display.h"
 
 namespace flicka {
@@ -8,8 +9,6 @@ constexpr uint16_t kVesaMode = 0x101;
 constexpr uint16_t kWinGranularity = 4;
 constexpr uint16_t kWinSize = 6;
 constexpr uint16_t kWinFuncPtr = 12;
-
-uint16_t word_at(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 }  // namespace
 
 void set_vga_geometry(DisplayState& display, uint16_t width, uint16_t height) {
@@ -30,14 +29,14 @@ bool set_vesa_geometry(DisplayState& display, pc::Machine& machine, pc::FarPtr i
     r.di = info.off;
     machine.int10(r);
     const uint8_t* mode_info = machine.far_ptr(info.seg, info.off);
-    if (r.al != 0x4F || word_at(mode_info + kWinSize) != 64) return false;
+    if (r.al != 0x4F || le16(mode_info + kWinSize) != 64) return false;
     // Window positions stay in 64 KB units; an adapter with a finer granularity takes
     // them scaled. One that cannot place the window on every 64 KB is refused.
-    uint16_t granularity = word_at(mode_info + kWinGranularity);
+    uint16_t granularity = le16(mode_info + kWinGranularity);
     if (granularity == 0) granularity = 64;
     if (granularity > 64 || 64 % granularity != 0) return false;
     display.window_units = uint16_t(64 / granularity);
-    display.window_function = {word_at(mode_info + kWinFuncPtr + 2), word_at(mode_info + kWinFuncPtr)};
+    display.window_function = {le16(mode_info + kWinFuncPtr + 2), le16(mode_info + kWinFuncPtr)};
     display.screen_pitch = 640;
     display.picture_origin = 640u * (239 + height / 2) + 320 - width / 2;
     display.origin_bank = uint16_t(display.picture_origin >> 16);
