@@ -6,6 +6,7 @@
 #include "pc/clock.h"
 #include "pc/keyboard.h"
 #include "pc/mouse.h"
+#include "pc/video/text_screen.h"
 #include "tests/doslib/test_machine.h"
 
 namespace {
@@ -228,6 +229,28 @@ TEST(TimerTest, ReadTimerCountsUpAcrossTicks) {
     EXPECT_GE(elapsed, 0x00F0);
     EXPECT_LE(elapsed, 0x0110);
     doslib::timer_normal_mode(lib);
+}
+
+TEST(ConsoleTest, ScrollBlanksTheRowsAndCursorMoves) {
+    TestMachine t;
+    doslib::Library lib(t.m());
+    uint8_t* cells = t.m().text().memory();
+    for (int i = 0; i < 80 * 25; ++i) {
+        cells[2 * i] = 'X';
+        cells[2 * i + 1] = 0x1F;
+    }
+    lib.scroll_lines = 21;  // the pager's scroll: rows 3-24 up by 21
+    lib.scroll_top = 3;
+    lib.scroll_bottom = 24;
+    doslib::scroll_window(lib);
+    EXPECT_EQ(t.m().text().row_text(2), std::string(80, 'X'));
+    EXPECT_EQ(t.m().text().row_text(3), std::string(80, 'X'));  // row 24 moved up
+    EXPECT_EQ(t.m().text().row_text(4), std::string(80, ' '));
+    EXPECT_EQ(cells[2 * (24 * 80) + 1], 0x07);  // blanked light grey on black
+
+    doslib::set_cursor(lib, 3, 5);
+    EXPECT_EQ(t.m().text().row(), 3);
+    EXPECT_EQ(t.m().text().column(), 5);
 }
 
 TEST(DisplayCheckTest, VgaAndDesqview) {
