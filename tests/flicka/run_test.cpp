@@ -206,3 +206,22 @@ TEST(FlickaRun, WildcardRunEndsAtAUserStop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FlickaRun, FadesFrameTheFile) {
+    flicka_test::Harness h;
+    h.write("show.avi", avi_writer::build(flicka_test::red_spec(64, 40, 3)).bytes);
+    for (const char* fade : {"-F1", "-F2", "-F3"}) {
+        SCOPED_TRACE(fade);
+        Outcome r = h.run({h.dos_path("show.avi"), "-L1", fade});
+        EXPECT_EQ(r.code, 0);
+        ASSERT_FALSE(r.pictures.empty());
+        bool out = fade[2] != '1';
+        // A fade out ends on a black screen; without it the last frame stays.
+        EXPECT_EQ(r.pictures.back(), out ? 0 : 3);
+        EXPECT_GT(r.pictures.size(), 10u);  // the steps of the fade are screens of their own
+    }
+}
+
+}  // namespace
