@@ -45,10 +45,17 @@ void init_frame_stores(Context& c) {
     }
 }
 
-void put_block(const DecoderState& d, const int16_t* block, uint8_t* dst, int divisor) {
+// dst[k] = pixel_clip[value + 128], computed as the clamp the table holds, so values
+// beyond the table clamp the same way and the loop vectorises.
+void put_block(const DecoderState& d, const int16_t* __restrict block, uint8_t* __restrict dst,
+               int divisor) {
     const int stride = d.coded_width / divisor;
     for (int r = 0; r < 8; ++r, block += 8, dst += stride)
-        for (int k = 0; k < 8; ++k) dst[k] = d.pixel_clip[std::clamp<int>(block[k], -512, 511) + 128];
+        for (int k = 0; k < 8; ++k) {
+            int16_t v = block[k];
+            v = v < -128 ? int16_t(-128) : v > 127 ? int16_t(127) : v;
+            dst[k] = uint8_t(uint8_t(v) ^ 0x80);  // v + 128
+        }
 }
 
 static void rows_out(Context& c, int row_y, int nlines) {

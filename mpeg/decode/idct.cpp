@@ -61,38 +61,49 @@ namespace {
 constexpr int K0 = 8867, K1 = 12539, K2 = -30274, K3 = 4520, K4 = 18205, K5 = -27246,
               K6 = 19266, K7 = -6393, K8 = -32138, K9 = 23170;
 
-// Upper half of the 32-bit product of a 16-bit value and a constant.
-inline int hi(int a, int k) { return (int32_t(int16_t(a)) * k) >> 16; }
+// Eight lanes of 16-bit values: the column pass transforms eight columns at once.
+typedef int16_t lanes __attribute__((vector_size(16)));
+typedef int32_t wide __attribute__((vector_size(32)));
 
-// One eight-point pass over x[0], x[step], ..., x[7 * step]; sums wrap to 16 bits.
-template <bool column>
-inline void idct_pass(int16_t* x, int step) {
-    int x0 = x[0], x1 = x[step], x2 = x[2 * step], x3 = x[3 * step];
-    int x4 = x[4 * step], x5 = x[5 * step], x6 = x[6 * step], x7 = x[7 * step];
-    int p = hi(4 * x2 + 4 * x6, K0);
-    int t2 = hi(4 * x2, K1) + p;
-    int t3 = hi(4 * x6, K2) + p;
-    int s0 = x0 + x4, s1 = x0 - x4;
-    int a0 = s0 + t2, a3 = s0 - t2, a1 = s1 + t3, a2 = s1 - t3;
-    int q = hi(4 * x1 + 4 * x7, K3);
-    int o1 = hi(4 * x1, K4) + q;
-    int o7 = hi(4 * x7, K5) + q;
-    int r = hi(4 * x5 + 4 * x3, K6);
-    int o5 = hi(4 * x5, K7) + r;
-    int o3 = hi(4 * x3, K8) + r;
-    int b0 = o1 + o5, d1 = o1 - o5, b3 = o7 + o3, d2 = o7 - o3;
-    int m1 = hi(2 * (d1 + d2), K9);
-    int m2 = hi(2 * (d1 - d2), K9);
-    int y[8] = {a0 + b0, a1 + m1, a2 + m2, a3 + b3, a3 - b3, a2 - m2, a1 - m1, a0 - b0};
-    for (int k = 0; k < 8; ++k)
-        x[k * step] = column ? int16_t(int16_t(y[k] + 3) >> 3) : int16_t(y[k]);
+// Upper half of the 32-bit product of a 16-bit value (each lane) and a constant.
+inline int hi(int a, int k) { return (int32_t(int16_t(a)) * k) >> 16; }
+inline lanes hi(lanes a, int k) {
+    return __builtin_convertvector((__builtin_convertvector(a, wide) * k) >> 16, lanes);
+}
+
+// The eight-point transform of x[0..7], in place. Sums and shifts wrap to 16 bits: in
+// lanes by themselves; for int16_t values where hi() takes its operand and at each store.
+template <typename T>
+inline void idct8(T* x) {
+    const T x0 = x[0], x1 = x[1], x2 = x[2], x3 = x[3], x4 = x[4], x5 = x[5], x6 = x[6], x7 = x[7];
+    T p = hi((x2 << 2) + (x6 << 2), K0);
+    T t2 = hi(x2 << 2, K1) + p;
+    T t3 = hi(x6 << 2, K2) + p;
+    T s0 = x0 + x4, s1 = x0 - x4;
+    T a0 = s0 + t2, a3 = s0 - t2, a1 = s1 + t3, a2 = s1 - t3;
+    T q = hi((x1 << 2) + (x7 << 2), K3);
+    T o1 = hi(x1 << 2, K4) + q;
+    T o7 = hi(x7 << 2, K5) + q;
+    T r = hi((x5 << 2) + (x3 << 2), K6);
+    T o5 = hi(x5 << 2, K7) + r;
+    T o3 = hi(x3 << 2, K8) + r;
+    T b0 = o1 + o5, d1 = o1 - o5, b3 = o7 + o3, d2 = o7 - o3;
+    T m1 = hi((d1 + d2) << 1, K9);
+    T m2 = hi((d1 - d2) << 1, K9);
+    x[0] = a0 + b0, x[1] = a1 + m1, x[2] = a2 + m2, x[3] = a3 + b3;
+    x[4] = a3 - b3, x[5] = a2 - m2, x[6] = a1 - m1, x[7] = a0 - b0;
 }
 
 }  // namespace
 
+// Row passes, then the column passes eight columns at a time with the final (y + 3) >> 3.
 void fast_idct(int16_t* block) {
-    for (int row = 0; row < 8; ++row) idct_pass<false>(block + 8 * row, 1);
-    for (int col = 0; col < 8; ++col) idct_pass<true>(block + col, 8);
+    for (int row = 0; row < 8; ++row) idct8(block + 8 * row);
+    lanes x[8];
+    std::memcpy(x, block, sizeof x);
+    idct8(x);
+    for (auto& v : x) v = (v + 3) >> 3;
+    std::memcpy(block, x, sizeof x);
 }
 
 void idct_block(DecoderState& d, int16_t* block) {

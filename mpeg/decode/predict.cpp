@@ -17,13 +17,14 @@ inline int sample(const uint8_t* s, int stride, int k) {
 }
 
 template <int H, int V>
-void predict_one(int16_t* block, const uint8_t* s, int stride) {
+void predict_one(int16_t* __restrict block, const uint8_t* __restrict s, int stride) {
     for (int r = 0; r < 8; ++r, s += stride, block += 8)
         for (int k = 0; k < 8; ++k) block[k] = int16_t(block[k] + sample<H, V>(s, stride, k) - 128);
 }
 
 template <int H1, int V1, int H2, int V2>
-void predict_two(int16_t* block, const uint8_t* s1, int stride1, const uint8_t* s2, int stride2) {
+void predict_two(int16_t* __restrict block, const uint8_t* __restrict s1, int stride1,
+                 const uint8_t* __restrict s2, int stride2) {
     for (int r = 0; r < 8; ++r, s1 += stride1, s2 += stride2, block += 8)
         for (int k = 0; k < 8; ++k) {
             int p = (sample<H1, V1>(s1, stride1, k) + sample<H2, V2>(s2, stride2, k) + 1) >> 1;
