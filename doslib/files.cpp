@@ -44,11 +44,16 @@ uint32_t write_file(Library& lib, uint16_t handle, const void* buffer, uint32_t 
     return written;
 }
 
+// A refused seek (a handle that cannot seek) gives position 0 rather than DOS's error code.
 uint32_t seek_file(Library& lib, uint16_t handle, uint32_t offset) {
-    return lib.machine.dos().seek(handle, int32_t(offset), 0).value;
+    pc::DosResult r = lib.machine.dos().seek(handle, int32_t(offset), 0);
+    return r.ok() ? r.value : 0;
 }
 
-uint32_t seek_end(Library& lib, uint16_t handle) { return lib.machine.dos().seek(handle, 0, 2).value; }
+uint32_t seek_end(Library& lib, uint16_t handle) {
+    pc::DosResult r = lib.machine.dos().seek(handle, 0, 2);
+    return r.ok() ? r.value : 0;
+}
 
 uint16_t memory_setup(Library& lib, uint16_t keep_paragraphs, uint16_t allocate_paragraphs) {
     pc::Dos& dos = lib.machine.dos();
