@@ -56,6 +56,8 @@ TEST(FilesTest, OpenReadWriteSeekClose) {
     EXPECT_EQ(doslib::read_file(lib, in, buf, 16), 6u);  // short reads set no status
     EXPECT_STREQ(buf, "456789");
     EXPECT_EQ(doslib::read_file(lib, in, buf, 0), 0u);
+    EXPECT_EQ(doslib::seek_end(lib, 99), 0u);  // refused: no handle 99
+    EXPECT_EQ(doslib::seek_file(lib, 99, 5), 0u);
     EXPECT_EQ(lib.status, 0);
 
     uint16_t out = doslib::create_file(lib, (t.dir / "out.bin").c_str());
