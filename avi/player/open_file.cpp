@@ -42,7 +42,13 @@ void open_next_file(Context& ctx) {
     std::memcpy(p.file_name.data() + dir, found, length);
     p.file_name[dir + length] = '\0';
     p.file_handle = doslib::open_file(lib, p.file_name.data());
-    if (lib.status != 0) p.file_handle = 0;  // an error code, not a handle to close later
+    if (lib.status != 0) {
+        p.file_handle = 0;  // an error code, not a handle to close later
+        return;
+    }
+    // The sequencer keeps every read within the file.
+    p.frame_cursor.file_size = doslib::seek_end(lib, p.file_handle);
+    doslib::seek_file(lib, p.file_handle, 0);
 }
 
 void report_file_not_found(Context& ctx) {

@@ -16,7 +16,6 @@ void prepare_file(Context& ctx) {
         report_file_not_found(ctx);
         return;
     }
-    p.frame_cursor.file_size = doslib::seek_end(lib, p.file_handle);
     doslib::seek_file(lib, p.file_handle, 0);
     doslib::read_file(lib, p.file_handle, p.frame_buffer, 65535);
     check_header(ctx);
