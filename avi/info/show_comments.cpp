@@ -23,6 +23,10 @@ bool show_comment_text(Context& ctx) {
     check_redirection(ctx, 1);
     bool go_on = true;
     if (info.comment_position != 0) {
+        // A size that points past the end of the file shows the text that is there.
+        uint32_t file_size = doslib::seek_end(lib, p.file_handle);
+        uint32_t there = file_size > info.comment_position ? file_size - info.comment_position : 0;
+        info.comment_length = uint16_t(std::min<uint32_t>(info.comment_length, there));
         doslib::seek_file(lib, p.file_handle, info.comment_position);
         doslib::read_file(lib, p.file_handle, p.frame_buffer, info.comment_length);
         info.page_start = 0;

@@ -296,3 +296,21 @@ TEST_F(Listing, SizeAndDateOfTheFileOnDisk) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Listing, CommentSizePastTheEndShowsTheTextThatIsThere) {
+    AviSpec s = dib(1);
+    s.comment = Bytes{'s', 'h', 'o', 'r', 't'};
+    avi_writer::Built built = avi_writer::build(s);
+    Bytes file = built.bytes;
+    avi_writer::put32(file, built.layout.comment_text - 4, 60000);
+    file.resize(built.layout.comment_text + 5);  // the file ends after the text
+    avi_writer::write_file("cut.avi", file);
+    int code;
+    std::string out = redirected({"cut.avi", "-C"}, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out, "\r\ncut.avi\r\n\r\nshort") << out;
+}
+
+}  // namespace
