@@ -79,4 +79,36 @@ TEST_P(Peer, GrayscaleRawFileMatchesTheReference) {
 
 INSTANTIATE_TEST_SUITE_P(Streams, Peer, ::testing::ValuesIn(kStreams));
 
+// A peer stream cut inside a picture: "pos=" with the file size and "EOF", exit code 1,
+// and the pictures decoded before the cut in the raw file, matching the reference.
+TEST(PeerCut, StreamCutInsideAPictureEndsWithEofAfterItsPictures) {
+    const std::string base = std::string(MPEG_DECODE_FIXTURES) + "/ff_ibbp_176x144";
+    auto stream = decode_test::read_file(base + ".m1v");
+    auto reference = decode_test::read_gzip(base + ".y.gz");
+    ASSERT_GT(stream.size(), 20000u);
+    stream.resize(20000);
+    std::string in = torvo_test::temp_path("torvo_cut");
+    torvo_test::write_file(in, stream);
+    std::string out = torvo_test::temp_path("torvo_cut_raw");
+    torvo_test::Console console;
+    pc::Machine machine(console.config());
+    std::vector<std::string> words = {"torvo", "-q", "-d3", in, out};
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(torvo::run(int(words.size()), argv.data(), machine), 1);
+    EXPECT_EQ(console.err(), "pos=20000\nEOF\n");
+    auto raw = decode_test::read_file(out);
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+    const size_t size = 176 * 144;
+    ASSERT_GE(raw.size(), 800 + 2 * size);
+    const size_t frames = (raw.size() - 800) / size;
+    EXPECT_LT(frames, reference.size() / size);
+    // The last frames may be the incomplete picture and the anchor after it.
+    for (size_t k = 0; k + 2 < frames; ++k)
+        EXPECT_GE(decode_test::psnr(raw.data() + 800 + k * size, reference.data() + k * size, size), 40.0)
+            << "picture " << k;
+}
+
 }  // namespace
