@@ -60,14 +60,21 @@ void play_file(Context& ctx) {
 void wait_frame_time(Context& ctx) {
     doslib::Library& lib = ctx.lib;
     PlayerState& p = ctx.player;
+    bool due = false;
+    uint16_t now = 0;
     while (!p.paused && !p.skip_next_wait) {
         if (p.frame_period >= kPollingPeriod) poll_controls(ctx);
         if (lib.status != 0) return;
-        uint16_t elapsed = uint16_t(doslib::read_timer(lib) - p.time_base);
-        if (elapsed >= p.frame_period) break;
+        now = doslib::read_timer(lib);
+        if (uint16_t(now - p.time_base) >= p.frame_period) {
+            due = true;
+            break;
+        }
     }
     p.skip_next_wait = false;
-    p.time_base = doslib::read_timer(lib);
+    // The stamp that ended the wait is the new base: a second reading would only add
+    // the time it takes (on the host, a timer reading may give the CPU back).
+    p.time_base = due ? now : doslib::read_timer(lib);
 }
 
 void poll_controls(Context& ctx) {
