@@ -225,3 +225,22 @@ TEST(FlickaRun, FadesFrameTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FlickaRun, WildcardRunWithoutVesaPassesOverALargeFile) {
+    flicka_test::Harness h;
+    AviSpec large = flicka_test::red_spec(640, 480, 2);
+    AviSpec small = flicka_test::red_spec(64, 40, 2);
+    for (auto& c : small.chunks) c.data.assign(c.data.size(), uint8_t(c.data[0] + 4));
+    h.write("a.avi", avi_writer::build(large).bytes);
+    h.write("b.avi", avi_writer::build(small).bytes);
+    pc::MachineConfig config;
+    config.no_vesa = true;
+    Outcome r = h.run({h.dos_path("*"), "-L1"}, config);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(shown(r), (std::vector<int>{5, 6}));  // the second file, in the 320x200 mode
+}
+
+}  // namespace
