@@ -8,6 +8,7 @@
 #include "avi/context.h"
 #include "avi/player/display.h"
 #include "avi/player/draw.h"
+#include "tests/flicka/harness.h"
 
 namespace {
 
@@ -18,18 +19,11 @@ protected:
     void start(bool vesa = false, pc::MachineConfig config = {}) {
         char tmpl[] = "/tmp/flicka_fade_XXXXXX";
         dir_ = mkdtemp(tmpl);
-        out_ = std::tmpfile();
-        config.headless = true;
-        config.virtual_clock = true;
         config.record_dir = dir_.string();
-        config.out_fd = fileno(out_);
-        machine_ = std::make_unique<pc::Machine>(config);
-        ctx_ = std::make_unique<flicka::Context>(*machine_);
-        buffers_.assign(flicka::kFrameBufferSize + flicka::kIndexBufferSize + flicka::kPaletteBufferSize, 0);
+        harness_ = std::make_unique<flicka_test::Harness>(config);
+        machine_ = &harness_->machine();
+        ctx_ = &harness_->ctx();
         auto& p = ctx_->player;
-        p.frame_buffer = buffers_.data();
-        p.index_buffer = p.frame_buffer + flicka::kFrameBufferSize;
-        p.palette_buffer = p.index_buffer + flicka::kIndexBufferSize;
         p.block_segment = 0x2000;
         p.avi_info.width = 8;
         p.avi_info.height = 4;
@@ -47,10 +41,7 @@ protected:
     }
     void TearDown() override { finish(); }
     void finish() {
-        ctx_.reset();
-        machine_.reset();
-        if (out_) std::fclose(out_);
-        out_ = nullptr;
+        harness_.reset();
         if (!dir_.empty()) fs::remove_all(dir_);
         dir_.clear();
     }
@@ -80,14 +71,7 @@ protected:
         }
         return out;
     }
-    std::string output() {
-        std::fflush(out_);
-        std::rewind(out_);
-        std::string s;
-        int c;
-        while ((c = std::fgetc(out_)) != EOF) s += char(c);
-        return s;
-    }
+    std::string output() { return harness_->output(); }
     uint8_t dac(uint8_t index, int component) {
         machine_->out8(0x3C7, index);
         uint8_t v[3];
@@ -99,10 +83,9 @@ protected:
     static int shown(int v) { return (v << 2) | (v >> 4); }
 
     fs::path dir_;
-    std::FILE* out_ = nullptr;
-    std::unique_ptr<pc::Machine> machine_;
-    std::unique_ptr<flicka::Context> ctx_;
-    std::vector<uint8_t> buffers_;
+    std::unique_ptr<flicka_test::Harness> harness_;
+    pc::Machine* machine_ = nullptr;
+    flicka::Context* ctx_ = nullptr;
 };
 
 TEST_F(DisplayRun, LoadPaletteMakesTheNearestBlackExactAndSetsTheBorder) {

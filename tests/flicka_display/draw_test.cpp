@@ -61,6 +61,17 @@ void expect_frame_untouched(ScreenProbe& probe, bool video1) {
     }
 }
 
+// Draws a whole frame, then the second coded against the first; both must show exactly.
+template <class Encode>
+void draw_two_frames(ScreenProbe& probe, decltype(&flicka::draw_rle8) decoder, Encode encode, bool video1,
+                     const Picture& first, const Picture& second) {
+    probe.draw(decoder, encode(first, nullptr));
+    EXPECT_EQ(probe.shown(video1, first).pixels, first.pixels);
+    probe.draw(decoder, encode(second, &first));
+    EXPECT_EQ(probe.shown(video1, second).pixels, second.pixels);
+    expect_frame_untouched(probe, video1);
+}
+
 class Decoders : public testing::TestWithParam<Case> {};
 
 TEST_P(Decoders, DibRowsLandAtTheirScreenRows) {
@@ -76,8 +87,6 @@ TEST_P(Decoders, Rle8FrameAndDeltaFrameRoundTrip) {
     Case c = GetParam();
     ScreenProbe probe(c.vesa, c.width, c.height);
     Picture first = random_picture(c.width, c.height, 2);
-    probe.draw(flicka::draw_rle8, avi_encoders::encode_rle8(first));
-    EXPECT_EQ(probe.shown(false, first).pixels, first.pixels);
 
     // The second frame changes scattered pixels, a band of rows and leaves whole rows
     // alone (deltas with dy of 1, 2 and more, and within rows).
@@ -87,25 +96,22 @@ TEST_P(Decoders, Rle8FrameAndDeltaFrameRoundTrip) {
         if (r % 7 == 1 || r % 7 == 2 || r % 7 == 4) continue;
         for (int k = 0; k < 3; ++k) second.pixels[size_t(r) * c.width + rng() % c.width] = uint8_t(rng());
     }
-    auto delta = avi_encoders::encode_rle8(second, &first);
-    probe.draw(flicka::draw_rle8, delta);
-    EXPECT_EQ(probe.shown(false, second).pixels, second.pixels);
-    expect_frame_untouched(probe, false);
+    draw_two_frames(probe, flicka::draw_rle8, [](const Picture& p, const Picture* before) {
+        return avi_encoders::encode_rle8(p, before);
+    }, false, first, second);
 }
 
 TEST_P(Decoders, Video1FrameAndSkipFrameRoundTrip) {
     Case c = GetParam();
     ScreenProbe probe(c.vesa, c.width, c.height);
     Picture first = video1_picture(c.width, c.height, 4);
-    probe.draw(flicka::draw_video1, avi_encoders::encode_video1(first));
-    EXPECT_EQ(probe.shown(true, first).pixels, first.pixels);
 
     Picture second = video1_picture(c.width, c.height, 5);
     for (size_t i = 0; i < second.pixels.size(); ++i)
         if ((i / c.width / 4 + i % c.width / 4) % 3) second.pixels[i] = first.pixels[i];
-    probe.draw(flicka::draw_video1, avi_encoders::encode_video1(second, &first));
-    EXPECT_EQ(probe.shown(true, second).pixels, second.pixels);
-    expect_frame_untouched(probe, true);
+    draw_two_frames(probe, flicka::draw_video1, [](const Picture& p, const Picture* before) {
+        return avi_encoders::encode_video1(p, before);
+    }, true, first, second);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Decoders,
