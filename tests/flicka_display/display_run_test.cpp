@@ -213,3 +213,31 @@ TEST_F(DisplayRun, SvgaRefusalPrintsOnlyForASingleFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DisplayRun, DrawFrameDispatchesOnTheCompression) {
+    struct Case {
+        uint16_t compression;
+        std::vector<uint8_t> frame;
+        uint8_t expected;  // the picture's bottom-left pixel afterwards
+    };
+    const uint8_t bg = 9;
+    for (const Case& c : {Case{0, std::vector<uint8_t>(32, 5), 5}, Case{1, {8, 6, 0, 1}, 6},
+                          Case{flicka::kCompressionVideo1, {0x07, 0x80, 0x07, 0x80}, 7},
+                          Case{2, std::vector<uint8_t>(32, 5), bg}}) {
+        SCOPED_TRACE(c.compression);
+        start();
+        flicka::set_display_mode(ctx());
+        flicka::load_palette(ctx());
+        ctx().player.avi_info.compression = c.compression;
+        std::copy(c.frame.begin(), c.frame.end(), ctx().player.frame_buffer);
+        ctx().player.frame_cursor.frame_size = uint32_t(c.frame.size());
+        flicka::draw_frame(ctx());
+        uint32_t origin = ctx().display.picture_origin;
+        EXPECT_EQ(*machine_->far_ptr(0xA000, uint16_t(origin)), c.expected);
+        finish();
+    }
+}
+
+}  // namespace
