@@ -54,24 +54,21 @@ static void pace_picture(Context& c) {
 
 void output_rows(Context& c, int row_y, int nlines) {
     const DecoderState& d = c.decoder;
+    const bool b_picture = picture_type(c) == 3;
     RowSource src;
     // A later sequence header may announce a larger picture than the stores hold.
     src.width = std::min(picture_width(c), int(d.coded_width));
-    if (picture_type(c) != 3) nlines = std::min(nlines, d.coded_height - row_y);
-    else nlines = std::min(nlines, 16);
+    nlines = std::min(nlines, b_picture ? 16 : d.coded_height - row_y);
     src.y_stride = d.coded_width;
     src.c_stride = d.coded_width / 2;
-    if (picture_type(c) == 3) {
+    if (b_picture) {
         src.y = d.row_buf_y;
         src.cb = d.row_buf_cb;
         src.cr = d.row_buf_cr;
-    } else {
-        size_t luma = size_t(row_y) * size_t(d.coded_width);
-        size_t chroma = size_t(row_y / 2) * size_t(d.coded_width / 2);
-        if (!d.old_ref.y) return;
-        src.y = d.old_ref.y + luma;
-        src.cb = d.old_ref.cb + chroma;
-        src.cr = d.old_ref.cr + chroma;
+    } else if (d.old_ref.y) {
+        src.y = d.old_ref.y + size_t(row_y) * size_t(d.coded_width);
+        src.cb = d.old_ref.cb + size_t(row_y / 2) * size_t(d.coded_width / 2);
+        src.cr = d.old_ref.cr + size_t(row_y / 2) * size_t(d.coded_width / 2);
     }
     if (!src.y || nlines <= 0) return;
     // Rows of one picture come top to bottom: a row at or above the last one starts the
