@@ -147,6 +147,30 @@ TEST(Streams, SkippedMacroblocksInAPPictureCopyTheReference) {
     EXPECT_EQ(run.out, "");
 }
 
+TEST(Streams, PatternOnlyPMacroblockPredictsWithZeroVectorAndResetsThePredictor) {
+    Writer w;
+    w.sequence_header(W, H);
+    const std::vector<int> ref = {10, 20, 30, 40, 50, 60};
+    w.start(1);
+    w.new_slice(1);
+    for (int v : ref) w.intra(1, "1", v);
+    // MB0 forward from 16 rows down; MB1 coded without motion compensation (only its Cr
+    // block); MB2 forward with a zero difference: the predictor was reset, so zero.
+    w.start(2, 3);
+    w.new_slice(1);
+    w.vector_mb(1, "001", 0, 32, 2);
+    w.mba_inc(1);
+    w.bits("01");
+    w.cbp(1);
+    w.block(false, false, 0, {{0, 1}});
+    w.vector_mb(1, "001", 0, 0, 2);
+    w.vector_mb(3, "001", 0, 0, 2);
+    auto run = decode(w);
+    ASSERT_FALSE(run.fatal) << run.fatal_message;
+    ASSERT_EQ(run.pictures.size(), 2u);
+    EXPECT_EQ(run.pictures[1], blocks({40, 20, 30, 40, 50, 60}));
+}
+
 TEST(Streams, SkippedMacroblocksInABPictureRepeatThePreviousPrediction) {
     // Forward-only with (6, -2) half samples, then two skipped macroblocks: all three
     // predicted forward by (3, -1) samples from the I picture.
