@@ -2,7 +2,6 @@
 // of the run with its exit code.
 #include <cstring>
 #include "avi/context.h"
-#include "avi/player/display.h"
 #include "avi/player/player.h"
 #include "doslib/library.h"
 
@@ -10,7 +9,7 @@ namespace flicka {
 
 namespace {
 
-enum class Next { kLoop, kNextMatch, kEnd };
+enum class Next { kLoop, kEnd };
 
 // Step 5 and 6 of the file loop: pass to the next match of the pattern.
 Next next_match(Context& ctx) {
