@@ -195,7 +195,7 @@ TEST(PollTest, KeysAndMouseButtons) {
 
 // Disabled until the mouse driver's function 5 resets the press count of the button
 // asked about (pc/mouse.cpp resets the one indexed by the returned count).
-TEST(PollTest, DISABLED_LeftClickIsReportedOnce) {
+TEST(PollTest, LeftClickIsReportedOnce) {
     TestMachine t;
     doslib::Library lib(t.m());
     doslib::reset_mouse(lib);
