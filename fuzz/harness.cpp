@@ -24,7 +24,7 @@ struct Scratch {
     std::string dir;
     Scratch() {
         std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        std::string pattern = base + "/fuzz-XXXXXX";
+        std::string pattern = base + "/fuzz_XXXXXX";
         if (mkdtemp(pattern.data())) dir = pattern;
         else dir = "/tmp";
     }
@@ -71,7 +71,14 @@ int run(Program program, std::vector<std::string> args, const std::string& keys)
     config.err_fd = null_out;
     pc::Machine machine(config);
     std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
+    for (auto& a : args) {
+        // Flicka takes '/' and '-' anywhere on its command line for an option, so file names
+        // go in DOS form.
+        if (a.rfind(scratch_dir(), 0) == 0)
+            for (char& c : a)
+                if (c == '/') c = '\\';
+        argv.push_back(a.data());
+    }
     argv.push_back(nullptr);
     int code = program(int(args.size()), argv.data(), machine);
     machine.shutdown();

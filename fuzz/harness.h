@@ -16,7 +16,8 @@ const std::string& scratch_dir();
 std::string put_file(const std::string& name, const uint8_t* data, size_t size);
 // Whether the file at path holds exactly these bytes.
 bool file_holds(const std::string& path, const uint8_t* data, size_t size);
-// Runs program(argv) on a fresh machine; keys is a pcrun-style key script.
+// Runs program(argv) on a fresh machine; keys is a pcrun-style key script. Arguments naming
+// files in scratch_dir() are handed over with DOS separators.
 using Program = int (*)(int, char**, pc::Machine&);
 int run(Program program, std::vector<std::string> args, const std::string& keys = "");
 
