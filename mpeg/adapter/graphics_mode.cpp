@@ -27,15 +27,11 @@ void set_vesa_mode(Context& c) {
 
     if (call_video_bios(c, 0x4F02, mode, 0, 0, 0) != 0x004F) fatal_error(c, kModeRefused);
 
-    // The BIOS fills the record in machine memory; the whole record is taken over.
+    // The BIOS fills the record where ES:DI points, in machine memory, over the presets;
+    // its status is not checked (bit 0 of ModeAttributes is).
     uint8_t* record = c.machine.far_ptr(bios_segment(c), kBiosModeInfo);
-    std::memset(record, 0, sizeof(ModeInfoBlock));
-    pc::Regs r;
-    r.ax = 0x4F01;
-    r.cx = mode;
-    r.es = bios_segment(c);
-    r.di = kBiosModeInfo;
-    c.machine.int10(r);
+    std::memcpy(record, &a.display_mode, sizeof(ModeInfoBlock));
+    call_video_bios(c, 0x4F01, 0, mode, 0, kBiosModeInfo);
     std::memcpy(&a.display_mode, record, sizeof(ModeInfoBlock));
     ModeInfoBlock& m = a.display_mode;
 
