@@ -88,7 +88,18 @@ PeerFile make(const std::string& name, int w, int h, int frames, const char* kin
 }  // namespace
 
 std::vector<PeerFile> peer_files() {
+    // Interleaved audio chunks, grouped in "rec " lists, walked without an index.
+    PeerFile interleaved = make("rlerec.avi", 100, 100, 3, "rle8", false, avi_writer::Index::kNone);
+    interleaved.spec.audio = true;
+    for (size_t i = interleaved.spec.chunks.size(); i > 0; --i)
+        interleaved.spec.chunks.insert(interleaved.spec.chunks.begin() + ptrdiff_t(i), {"01wb", avi_writer::Bytes(441, 0x80)});
+    interleaved.spec.rec_size = 2;
+    PeerFile indexed_audio = make("cramwb.avi", 100, 100, 3, "cram");
+    indexed_audio.spec.audio = true;
+    indexed_audio.spec.chunks.insert(indexed_audio.spec.chunks.begin() + 1, {"01wb", avi_writer::Bytes(1001, 0x80)});
     return {
+        interleaved,
+        indexed_audio,
         make("dib100.avi", 100, 100, 3, "dib"),
         make("dib320.avi", 320, 240, 3, "dib", false, avi_writer::Index::kAbsolute),
         make("dibtop.avi", 100, 100, 2, "dib", true),
