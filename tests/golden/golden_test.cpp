@@ -22,6 +22,11 @@ struct GoldenCase {
     std::vector<std::string> options;
 };
 
+void PrintTo(const GoldenCase& k, std::ostream* os) {
+    *os << k.stream;
+    for (const auto& o : k.options) *os << ' ' << o;
+}
+
 std::vector<GoldenCase> load_table() {
     std::vector<GoldenCase> cases;
     std::ifstream f(GOLDEN_TABLE);
