@@ -44,7 +44,9 @@ std::vector<Bytes> play_from_block(flicka_test::Harness& h, size_t most) {
 }
 
 TEST(XmsStore, FramesBackToBackAndReadBack) {
-    flicka_test::Harness h;
+    pc::MachineConfig config;
+    config.xms_kb = 10;  // exactly the block the frames need
+    flicka_test::Harness h(config);
     AviSpec spec = flicka_test::dib_spec(8, 4, 0);
     for (int k = 0; k < 10; ++k) spec.chunks.push_back({"00db", pattern(1001, k)});
     start_and_load(h, spec);
