@@ -54,13 +54,17 @@ struct Writer : BitWriter {
         motion(dh, r_size);
         motion(dv, r_size);
     }
-    void intra_picture(int value) {
+    // An I picture of flat macroblocks, one value each (row by row), in one slice.
+    void intra_picture(const std::vector<int>& values) {
         start(1);
         new_slice(1);
-        intra(1, "1", value);
-        for (int k = 1; k < 6; ++k) intra(1, "1", value);
+        for (int v : values) intra(1, "1", v);
     }
+    void intra_picture(int value) { intra_picture(std::vector<int>(6, value)); }
 };
+
+// An anchor of six distinct flat macroblocks for the predicted pictures to refer to.
+const std::vector<int> kRef = {10, 20, 30, 40, 50, 60};
 
 std::vector<uint8_t> flat(int value) { return std::vector<uint8_t>(W * H, uint8_t(value)); }
 
@@ -127,10 +131,7 @@ TEST(Streams, PicturesLeaveInDisplayOrder) {
 TEST(Streams, SkippedMacroblocksInAPPictureCopyTheReference) {
     Writer w;
     w.sequence_header(W, H);
-    w.start(1);
-    w.new_slice(1);
-    const std::vector<int> ref = {10, 20, 30, 40, 50, 60};
-    for (int v : ref) w.intra(1, "1", v);
+    w.intra_picture(kRef);
     // f_code 3. MB0 forward from 16 samples right; MB1, MB2 skipped (zero vector, not
     // MB0's); MB3 intra; MB4 forward from 16 samples left; MB5 back to the zero vector.
     w.start(2, 3);
@@ -142,7 +143,7 @@ TEST(Streams, SkippedMacroblocksInAPPictureCopyTheReference) {
     auto run = decode(w);
     ASSERT_FALSE(run.fatal) << run.fatal_message;
     ASSERT_EQ(run.pictures.size(), 2u);
-    EXPECT_EQ(run.pictures[0], blocks(ref));
+    EXPECT_EQ(run.pictures[0], blocks(kRef));
     EXPECT_EQ(run.pictures[1], blocks({20, 20, 30, 99, 40, 60}));
     EXPECT_EQ(run.out, "");
 }
@@ -150,10 +151,7 @@ TEST(Streams, SkippedMacroblocksInAPPictureCopyTheReference) {
 TEST(Streams, PatternOnlyPMacroblockPredictsWithZeroVectorAndResetsThePredictor) {
     Writer w;
     w.sequence_header(W, H);
-    const std::vector<int> ref = {10, 20, 30, 40, 50, 60};
-    w.start(1);
-    w.new_slice(1);
-    for (int v : ref) w.intra(1, "1", v);
+    w.intra_picture(kRef);
     // MB0 forward from 16 rows down; MB1 coded without motion compensation (only its Cr
     // block); MB2 forward with a zero difference: the predictor was reset, so zero.
     w.start(2, 3);
@@ -176,10 +174,7 @@ TEST(Streams, SkippedMacroblocksInABPictureRepeatThePreviousPrediction) {
     // predicted forward by (3, -1) samples from the I picture.
     Writer w;
     w.sequence_header(W, H);
-    const std::vector<int> ref = {10, 20, 30, 40, 50, 60};
-    w.start(1);
-    w.new_slice(1);
-    for (int v : ref) w.intra(1, "1", v);
+    w.intra_picture(kRef);
     w.start(2);
     w.new_slice(1);
     for (int k = 0; k < 6; ++k) w.intra(1, "0001 1", 200);
@@ -192,7 +187,7 @@ TEST(Streams, SkippedMacroblocksInABPictureRepeatThePreviousPrediction) {
     auto run = decode(w);
     ASSERT_FALSE(run.fatal) << run.fatal_message;
     ASSERT_EQ(run.pictures.size(), 3u);
-    auto moved = shifted(blocks(ref), 3, -1);
+    auto moved = shifted(blocks(kRef), 3, -1);
     auto b = run.pictures[1];
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
@@ -205,10 +200,7 @@ TEST(Streams, SkippedMacroblocksInABPictureRepeatThePreviousPrediction) {
 TEST(Streams, FullPelVectorsMoveWholeSamples) {
     Writer w;
     w.sequence_header(W, H);
-    std::vector<int> ref = {10, 20, 30, 40, 50, 60};
-    w.start(1);
-    w.new_slice(1);
-    for (int v : ref) w.intra(1, "1", v);
+    w.intra_picture(kRef);
     // Full-pel P picture: every macroblock forward by the coded vector (3, 2) samples.
     w.start(2, 1, 1);
     w.new_slice(1);
@@ -219,7 +211,7 @@ TEST(Streams, FullPelVectorsMoveWholeSamples) {
     auto run = decode(w);
     ASSERT_FALSE(run.fatal) << run.fatal_message;
     ASSERT_EQ(run.pictures.size(), 2u);
-    EXPECT_EQ(run.pictures[1], shifted(blocks(ref), 3, 2));
+    EXPECT_EQ(run.pictures[1], shifted(blocks(kRef), 3, 2));
 }
 
 TEST(Streams, InvalidMacroblockTypeLosesOnlyTheRestOfItsSlice) {
