@@ -153,31 +153,46 @@ TEST(EndToEnd, TrueColourOnVesa) {
 
 // Played back (-l1000: about 4.5 ms a frame) from a paused start: each letter shows one
 // more frame, Space the frame before (the first frame again at the start), Enter plays
-// on, Esc ends with the rate.
+// on, Esc ends with the rate. A step into the end of the file shows nothing; the next
+// one shows the first frame.
 TEST(EndToEnd, RawPlaybackKeys) {
     TempDir dir;
     std::string raw = dir.path + "/out.raw";
     ASSERT_EQ(pcrun(dir, "-- torvo -q " + kStream + " " + raw).code, 0);
     RawFile file(raw);
-    std::string keys = "0ms:a,100ms:a,200ms:a,300ms:space,400ms:space,500ms:space,600ms:space,700ms:x,800ms:enter,830ms:esc";
-    RunResult r = pcrun(dir, "--record " + dir.path + " --keys " + keys + " -- torvo -l1000 " + raw);
-    ASSERT_EQ(r.code, 0);
-    EXPECT_TRUE(std::regex_match(r.out, std::regex("[0-9]+\\.[0-9] frames/s"))) << r.out;
+    ASSERT_EQ(file.frames, 5);
+    struct Case { const char* keys; std::vector<int> shown; bool plays_on; };
+    const Case cases[] = {
+        // a: 0, a: 1, a: 2, space: 1, space: 0, space, space: 0 again (no change), x: 1,
+        // enter: 2, 3, 4, 0, ... until Esc.
+        {"0ms:a,100ms:a,200ms:a,300ms:space,400ms:space,500ms:space,600ms:space,700ms:x,800ms:enter,830ms:esc",
+         {0, 1, 2, 1, 0, 1, 2}, true},
+        // Five steps show the five frames, the sixth meets the end of the file, the
+        // seventh shows the first frame.
+        {"0ms:a,50ms:a,100ms:a,150ms:a,200ms:a,250ms:b,300ms:c,350ms:space,400ms:esc", {0, 1, 2, 3, 4, 0}, false},
+    };
+    for (const auto& k : cases) {
+        TempDir rec;
+        RunResult r = pcrun(dir, "--record " + rec.path + " --keys " + k.keys + " -- torvo -l1000 " + raw);
+        ASSERT_EQ(r.code, 0) << k.keys;
+        EXPECT_TRUE(std::regex_match(r.out, std::regex("[0-9]+\\.[0-9] frames/s"))) << r.out;
 
-    // Which frame of the file each recorded screen shows (the top-left 320x200).
-    std::vector<int> shown;
-    for (const auto& im : recorded(dir.path)) {
-        int found = -1;
-        for (int k = 0; k < file.frames; ++k)
-            if (im == file.render(k, 320, 200, 0, 0)) found = k;
-        shown.push_back(found);
+        // Which frame of the file each recorded screen shows (the top-left 320x200).
+        std::vector<int> shown;
+        for (const auto& im : recorded(rec.path)) {
+            int found = -1;
+            for (int f = 0; f < file.frames; ++f)
+                if (im == file.render(f, 320, 200, 0, 0)) found = f;
+            shown.push_back(found);
+        }
+        if (!k.plays_on) {
+            EXPECT_EQ(shown, k.shown) << k.keys;
+            continue;
+        }
+        ASSERT_GE(shown.size(), k.shown.size() + 1) << k.keys;
+        EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + long(k.shown.size())), k.shown) << k.keys;
+        for (size_t i = k.shown.size(); i < shown.size(); ++i) EXPECT_EQ(shown[i], (shown[i - 1] + 1) % 5) << i;
     }
-    // a: 0; a: 1; a: 2; space: 1; space: 0; space, space: 0 again (no change);
-    // x: 1; enter: 2, 3, 4, 0, ... until Esc.
-    std::vector<int> want = {0, 1, 2, 1, 0, 1, 2};
-    ASSERT_GE(shown.size(), want.size() + 1);
-    EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + long(want.size())), want);
-    for (size_t i = want.size(); i < shown.size(); ++i) EXPECT_EQ(shown[i], (shown[i - 1] + 1) % 5) << i;
 }
 
 // On screen the 25 pictures/s of the stream are kept (5 pictures: at least 4 periods of
