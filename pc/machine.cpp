@@ -65,7 +65,7 @@ void Machine::int16(Regs& r) {
     keyboard_->int16(r);
 }
 
-void Machine::int2f(Regs& r) { activity(); xms_->int2f(r); }
+void Machine::int2f(Regs& r) { file_call(); xms_->int2f(r); }
 
 void Machine::int33(Regs& r) {
     if (r.ax == 3 || r.ax == 5 || r.ax == 6) poll_input();
@@ -74,7 +74,7 @@ void Machine::int33(Regs& r) {
 }
 
 void Machine::far_call(FarPtr target, Regs& r) {
-    activity();
+    file_call();
     if (xms_->owns_far(target)) xms_->far_call(target, r);
     else if (video_->owns_far(target)) video_->far_call(target, r);
 }
@@ -212,6 +212,11 @@ void Machine::service() {
     deliver_script();
     if (terminal::take_sigint()) dos_->ctrl_break();  // Ctrl-Break: vector 1Bh now
     video_->present();
+}
+
+void Machine::file_call() {
+    activity();
+    if (running_ && terminal::take_sigint()) dos_->ctrl_break();
 }
 
 void Machine::poll_input() {

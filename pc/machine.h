@@ -84,6 +84,9 @@ public:
     void poll_input();
     // Anything else the program does: ends a run of polls.
     void activity() { polls_in_a_row_ = 0; }
+    // A DOS file call, an XMS move: work, and a point where a Ctrl-Break is taken
+    // (but not one where the display is presented or recorded).
+    void file_call();
     // No key can come any more: standard input at its end (not a terminal), no
     // scripted event left, no window.
     bool input_exhausted();

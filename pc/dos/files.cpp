@@ -56,7 +56,7 @@ static DosResult add_handle(Dos::Impl& d, int fd) {
 }
 
 DosResult Dos::create(const char* name, uint16_t attributes) {
-    impl_->m.activity();  // file work ends a run of polls
+    impl_->m.file_call();
     std::string host = dos_to_host(name);
     if (host.empty()) return fail(kPathNotFound);
     std::string path = resolve_for_create(host, impl_->typed_words);
@@ -72,7 +72,7 @@ DosResult Dos::create(const char* name, uint16_t attributes) {
 }
 
 DosResult Dos::open(const char* name, uint8_t mode) {
-    impl_->m.activity();  // file work ends a run of polls
+    impl_->m.file_call();
     int flags;
     switch (mode & 7) {
     case 0: flags = O_RDONLY; break;
@@ -93,7 +93,7 @@ DosResult Dos::open(const char* name, uint8_t mode) {
 }
 
 DosResult Dos::close(uint16_t handle) {
-    impl_->m.activity();  // file work ends a run of polls
+    impl_->m.file_call();
     if (handle <= 2) return {};  // the standard handles belong to the host: never closed
     auto it = impl_->fds.find(handle);
     if (it == impl_->fds.end()) return fail(kInvalidHandle);
@@ -108,7 +108,7 @@ void Dos::close_all() {
 }
 
 DosResult Dos::read(uint16_t handle, void* buffer, uint32_t count) {
-    impl_->m.activity();  // file work ends a run of polls
+    impl_->m.file_call();
     if (impl_->is_console(handle)) impl_->check_break();
     int fd = impl_->host_fd(handle);
     if (fd < 0) return fail(kInvalidHandle);
@@ -124,7 +124,7 @@ DosResult Dos::read(uint16_t handle, void* buffer, uint32_t count) {
 }
 
 DosResult Dos::write(uint16_t handle, const void* buffer, uint32_t count) {
-    impl_->m.activity();  // file work ends a run of polls
+    impl_->m.file_call();
     if (handle == 1 || handle == 2) {
         impl_->check_break();
         if (impl_->host_fd(handle) < 0) return fail(kInvalidHandle);
@@ -150,7 +150,7 @@ DosResult Dos::write(uint16_t handle, const void* buffer, uint32_t count) {
 }
 
 DosResult Dos::seek(uint16_t handle, int32_t offset, uint8_t whence) {
-    impl_->m.activity();  // file work ends a run of polls
+    impl_->m.file_call();
     int fd = impl_->host_fd(handle);
     if (fd < 0) return fail(kInvalidHandle);
     if (whence > 2) return fail(kInvalidFunction);

@@ -63,7 +63,7 @@ static bool report_next(Dos::Impl& d) {
 }
 
 DosResult Dos::find_first(const char* pattern, uint16_t attributes) {
-    impl_->m.activity();
+    impl_->m.file_call();
     Impl& d = *impl_;
     d.found.clear();
     if (!d.dta) return {true, kNoMoreFiles};

@@ -66,3 +66,19 @@ TEST_F(Break, WithoutAHandlerCtrlCEndsTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BreakDuringFileWork, SigintIsTakenAtTheNextFileCall) {
+    pc_test::Captured cap;
+    pc::Machine m(cap.config());
+    int runs = 0;
+    m.dos().set_vector(0x1B, m.install_routine([&runs] { ++runs; }));
+    auto h = m.dos().create((cap.dir / "copy.bin").c_str());
+    ASSERT_TRUE(h.ok());
+    ASSERT_EQ(raise(SIGINT), 0);
+    m.dos().write(uint16_t(h.value), "data", 4);  // a copy loop that never polls
+    EXPECT_EQ(runs, 1);
+}
+
+}  // namespace
