@@ -8,6 +8,11 @@
 #include <iterator>
 #include "fuzz/targets.h"
 
+namespace fuzz {
+// Test names show the target by name.
+void PrintTo(const Target& target, std::ostream* os) { *os << target.name; }
+}  // namespace fuzz
+
 namespace {
 
 namespace fs = std::filesystem;
