@@ -53,12 +53,16 @@ void copy_command_line(Context& ctx) {
         if (c == ' ') c = 0;
         lib.command_copy[n] = c;
     }
+    // The first word is the file name. Only letters are upper-cased in it: host names
+    // are matched without regard to case, and '~', '{', '|', '}' and bytes from 80h
+    // up must stay what they are.
     p.file_name.fill(0);
     size_t k = 0;
     bool dotted = false;
     while (k < n && k < kFileNameChars && lib.command_copy[k] != 0) {
-        p.file_name[k] = char(lib.command_copy[k]);
-        if (p.file_name[k] == '.') dotted = true;
+        char c = tail[k + 1];
+        p.file_name[k] = c >= 'a' && c <= 'z' ? char(c - 0x20) : c;
+        if (c == '.') dotted = true;
         ++k;
     }
     if (!dotted) std::memcpy(p.file_name.data() + k, ".AVI", 5);

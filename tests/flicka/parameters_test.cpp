@@ -96,6 +96,8 @@ TEST(ParseParameters, FileNameIsTheFirstWordUpperCased) {
         {{"dir/show.avi", "-D"}, "DIR/SHOW.AVI"},
         {{"clip.v1"}, "CLIP.V1"},
         {{std::string(100, 'n')}, std::string(100, 'N') + ".AVI"},  // longer than DOS names
+        {{"clip~1", "-L1"}, "CLIP~1.AVI"},
+        {{"s\xc3\xa9" "ance{2}.avi"}, "S\xc3\xa9" "ANCE{2}.AVI"},  // UTF-8 and braces kept
     };
     for (const auto& c : cases) {
         flicka_test::Harness h;

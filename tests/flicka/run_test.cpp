@@ -251,7 +251,8 @@ TEST(FlickaRun, LongNamesInAnyCasePlay) {
     flicka_test::Harness h;
     std::string name = "a_rather_long_name_for_a_clip_that_dos_would_never_have_accepted_at_all_Mixed";
     h.write(name + ".Avi", avi_writer::build(flicka_test::red_spec(64, 40, 2)).bytes);
-    for (const std::string& word : {name, name + ".avi", upper(name)}) {
+    h.write("s\xc3\xa9" "ance~1.avi", avi_writer::build(flicka_test::red_spec(64, 40, 2)).bytes);
+    for (const std::string& word : {name, name + ".avi", upper(name), std::string("S\xc3\xa9" "ANCE~1")}) {
         Outcome r = h.run({h.dos_path(word), "-L1"});
         EXPECT_EQ(r.code, 0) << word;
         EXPECT_EQ(shown(r), (std::vector<int>{1, 2})) << word;
