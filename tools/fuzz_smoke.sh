@@ -22,7 +22,8 @@ for t in $TARGETS; do
     mkdir -p "$work/$t"
     regression="$ROOT/tests/regression/$t"
     [ -d "$regression" ] || regression=""
-    "$ROOT/$BUILD/bin/fuzz_$t" -max_total_time="$SECONDS_EACH" -max_len=8192 -timeout=10 \
+    case $t in torvo_stream) dict=mpeg.dict ;; torvo_raw) dict="" ;; *) dict=avi.dict ;; esac
+    "$ROOT/$BUILD/bin/fuzz_$t" ${dict:+-dict="$ROOT/fuzz/$dict"} -max_total_time="$SECONDS_EACH" -max_len=8192 -timeout=10 \
         -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/$t-" \
         "$work/$t" "$ROOT/fuzz/corpus/$t" $regression >"$work/$t.log" 2>&1 &
     echo $! > "$work/$t.pid"
