@@ -1,6 +1,7 @@
 // The SDL2 window: the frame scaled to a 4:3 area, keys and clicks handed back.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
+#include <dlfcn.h>
 #include <cstdlib>
 #include "pc/host/window.h"
 #include "pc/keyboard.h"
@@ -9,6 +10,74 @@
 namespace pc {
 
 namespace {
+
+// SDL2 is loaded when the first window opens, not linked: a program that never shows a
+// window (a decode to a file, a listing) starts without SDL2 and the many libraries it
+// pulls in, which would cost it several megabytes and part of its start-up time.
+struct SdlLibrary {
+    decltype(&SDL_CreateRenderer) CreateRenderer = nullptr;
+    decltype(&SDL_CreateTexture) CreateTexture = nullptr;
+    decltype(&SDL_CreateWindow) CreateWindow = nullptr;
+    decltype(&SDL_DestroyRenderer) DestroyRenderer = nullptr;
+    decltype(&SDL_DestroyTexture) DestroyTexture = nullptr;
+    decltype(&SDL_DestroyWindow) DestroyWindow = nullptr;
+    decltype(&SDL_GetCurrentDisplayMode) GetCurrentDisplayMode = nullptr;
+    decltype(&SDL_GetError) GetError = nullptr;
+    decltype(&SDL_GetRendererOutputSize) GetRendererOutputSize = nullptr;
+    decltype(&SDL_GetWindowDisplayIndex) GetWindowDisplayIndex = nullptr;
+    decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
+    decltype(&SDL_PollEvent) PollEvent = nullptr;
+    decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;
+    decltype(&SDL_RenderClear) RenderClear = nullptr;
+    decltype(&SDL_RenderCopy) RenderCopy = nullptr;
+    decltype(&SDL_RenderPresent) RenderPresent = nullptr;
+    decltype(&SDL_RenderReadPixels) RenderReadPixels = nullptr;
+    decltype(&SDL_RenderSetLogicalSize) RenderSetLogicalSize = nullptr;
+    decltype(&SDL_SetHint) SetHint = nullptr;
+    decltype(&SDL_SetRenderDrawColor) SetRenderDrawColor = nullptr;
+    decltype(&SDL_UpdateTexture) UpdateTexture = nullptr;
+    void* handle = nullptr;  // kept loaded until the process ends
+    bool ok = false;         // every entry point was found
+
+    SdlLibrary() {
+        handle = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!handle) return;
+        ok = true;
+        load(CreateRenderer, "SDL_CreateRenderer");
+        load(CreateTexture, "SDL_CreateTexture");
+        load(CreateWindow, "SDL_CreateWindow");
+        load(DestroyRenderer, "SDL_DestroyRenderer");
+        load(DestroyTexture, "SDL_DestroyTexture");
+        load(DestroyWindow, "SDL_DestroyWindow");
+        load(GetCurrentDisplayMode, "SDL_GetCurrentDisplayMode");
+        load(GetError, "SDL_GetError");
+        load(GetRendererOutputSize, "SDL_GetRendererOutputSize");
+        load(GetWindowDisplayIndex, "SDL_GetWindowDisplayIndex");
+        load(InitSubSystem, "SDL_InitSubSystem");
+        load(PollEvent, "SDL_PollEvent");
+        load(QuitSubSystem, "SDL_QuitSubSystem");
+        load(RenderClear, "SDL_RenderClear");
+        load(RenderCopy, "SDL_RenderCopy");
+        load(RenderPresent, "SDL_RenderPresent");
+        load(RenderReadPixels, "SDL_RenderReadPixels");
+        load(RenderSetLogicalSize, "SDL_RenderSetLogicalSize");
+        load(SetHint, "SDL_SetHint");
+        load(SetRenderDrawColor, "SDL_SetRenderDrawColor");
+        load(UpdateTexture, "SDL_UpdateTexture");
+    }
+    template <typename F>
+    void load(F& f, const char* name) {
+        f = reinterpret_cast<F>(dlsym(handle, name));
+        if (!f) ok = false;
+    }
+};
+
+// The process's one copy of the library's entry points; loaded once, never changed after.
+const SdlLibrary& sdl() {
+    static const SdlLibrary library;
+    return library;
+}
+
 constexpr int kWindowWidth = 640, kWindowHeight = 480;  // 4:3, whatever the mode
 }
 
@@ -20,23 +89,23 @@ struct Window::Impl {
     int refresh = 60;
 
     ~Impl() {
-        if (texture) SDL_DestroyTexture(texture);
-        if (renderer) SDL_DestroyRenderer(renderer);
-        if (window) SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (texture) sdl().DestroyTexture(texture);
+        if (renderer) sdl().DestroyRenderer(renderer);
+        if (window) sdl().DestroyWindow(window);
+        sdl().QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     void draw(const Frame& f) {
         if (!texture || texture_w != f.width || texture_h != f.height) {
-            if (texture) SDL_DestroyTexture(texture);
-            texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, f.width, f.height);
+            if (texture) sdl().DestroyTexture(texture);
+            texture = sdl().CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, f.width, f.height);
             texture_w = f.width;
             texture_h = f.height;
         }
-        SDL_RenderClear(renderer);
+        sdl().RenderClear(renderer);
         if (texture) {
-            SDL_UpdateTexture(texture, nullptr, f.rgb.data(), f.width * 3);
-            SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+            sdl().UpdateTexture(texture, nullptr, f.rgb.data(), f.width * 3);
+            sdl().RenderCopy(renderer, texture, nullptr, nullptr);
         }
     }
     Frame last;
@@ -51,27 +120,31 @@ std::unique_ptr<Window> Window::open(int width, int height, std::string& why) {
         why = "no display";
         return nullptr;
     }
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C stays the machine's
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        why = SDL_GetError();
+    if (!sdl().ok) {
+        why = "no SDL2 library";
+        return nullptr;
+    }
+    sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C stays the machine's
+    if (sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        why = sdl().GetError();
         return nullptr;
     }
     auto* impl = new Impl;
-    impl->window = SDL_CreateWindow("PC", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth, kWindowHeight,
+    impl->window = sdl().CreateWindow("PC", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth, kWindowHeight,
                                     SDL_WINDOW_RESIZABLE);
-    if (impl->window) impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
+    if (impl->window) impl->renderer = sdl().CreateRenderer(impl->window, -1, 0);
     if (!impl->renderer) {
-        why = SDL_GetError();
+        why = sdl().GetError();
         delete impl;
         return nullptr;
     }
-    SDL_RenderSetLogicalSize(impl->renderer, kWindowWidth, kWindowHeight);  // stays 4:3 when resized
+    sdl().RenderSetLogicalSize(impl->renderer, kWindowWidth, kWindowHeight);  // stays 4:3 when resized
     SDL_DisplayMode mode;
-    if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(impl->window), &mode) == 0 && mode.refresh_rate > 0)
+    if (sdl().GetCurrentDisplayMode(sdl().GetWindowDisplayIndex(impl->window), &mode) == 0 && mode.refresh_rate > 0)
         impl->refresh = mode.refresh_rate;
-    SDL_SetRenderDrawColor(impl->renderer, 0, 0, 0, 255);
-    SDL_RenderClear(impl->renderer);
-    SDL_RenderPresent(impl->renderer);
+    sdl().SetRenderDrawColor(impl->renderer, 0, 0, 0, 255);
+    sdl().RenderClear(impl->renderer);
+    sdl().RenderPresent(impl->renderer);
     return std::unique_ptr<Window>(new Window(impl));
 }
 
@@ -80,19 +153,19 @@ Window::~Window() { delete impl_; }
 void Window::show(const Frame& frame) {
     impl_->last = frame;
     impl_->draw(frame);
-    SDL_RenderPresent(impl_->renderer);
+    sdl().RenderPresent(impl_->renderer);
 }
 
 Frame Window::read_back() {
     Frame f;
     int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(impl_->renderer, &w, &h) != 0 || w <= 0 || h <= 0) return f;
+    if (sdl().GetRendererOutputSize(impl_->renderer, &w, &h) != 0 || w <= 0 || h <= 0) return f;
     if (!impl_->last.empty()) impl_->draw(impl_->last);  // the back buffer is undefined after a present
     f.width = w;
     f.height = h;
     f.rgb.resize(size_t(w) * h * 3);
-    if (SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_RGB24, f.rgb.data(), w * 3) != 0) return {};
-    SDL_RenderPresent(impl_->renderer);
+    if (sdl().RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_RGB24, f.rgb.data(), w * 3) != 0) return {};
+    sdl().RenderPresent(impl_->renderer);
     return f;
 }
 
@@ -100,7 +173,7 @@ int Window::refresh_hz() const { return impl_->refresh; }
 
 bool Window::next_event(WindowEvent& out) {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (sdl().PollEvent(&e)) {
         switch (e.type) {
         case SDL_QUIT:
             out = {WindowEvent::kClose};
