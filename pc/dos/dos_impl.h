@@ -30,7 +30,8 @@ struct Dos::Impl {
     // Search state of 4Eh/4Fh.
     uint8_t* dta = nullptr;
     size_t dta_size = kDtaMinimum;
-    std::vector<std::string> found;  // host paths still to report
+    std::vector<std::string> found;  // names that matched, sorted
+    size_t next_found = 0;           // the next of them to report
     std::string found_dir;
 
     MemoryBlocks blocks;

@@ -37,9 +37,8 @@ void Dos::set_dta(uint8_t* dta, size_t size) {
 
 // Fills the DTA with the next entry that fits it; false when none is left.
 static bool report_next(Dos::Impl& d) {
-    while (!d.found.empty()) {
-        std::string name = d.found.front();
-        d.found.erase(d.found.begin());
+    while (d.next_found < d.found.size()) {
+        const std::string& name = d.found[d.next_found++];
         if (name.size() + 1 > d.dta_size - kNameOffset) continue;  // would not fit the caller's DTA
         struct stat st{};
         std::string path = d.found_dir + name;
@@ -66,6 +65,7 @@ DosResult Dos::find_first(const char* pattern, uint16_t attributes) {
     impl_->m.file_call();
     Impl& d = *impl_;
     d.found.clear();
+    d.next_found = 0;
     if (!d.dta) return {true, kNoMoreFiles};
     std::string host = dos_to_host(pattern);
     std::string dir, last;
