@@ -45,11 +45,14 @@ void Dos::Impl::console_write(uint16_t handle, const uint8_t* bytes, size_t coun
         }
         return;
     }
-    // On the terminal the text also lands in the screen model; a NUL shows as a blank there.
-    std::string shown(reinterpret_cast<const char*>(bytes), count);
-    for (char& c : shown) {
-        m.text().console_out(uint8_t(c));
-        if (c == '\0') c = ' ';
+    // On the terminal the text also lands in the screen model. A NUL shows as a blank,
+    // and a line wraps at column 80 whatever the terminal's width, as on the PC's screen.
+    std::string shown;
+    shown.reserve(count + 8);
+    for (size_t i = 0; i < count; ++i) {
+        bool wrapped = m.text().console_out(bytes[i]);
+        shown += bytes[i] == 0 ? ' ' : char(bytes[i]);
+        if (wrapped) shown += "\r\n";
     }
     size_t done = 0;
     while (done < shown.size()) {

@@ -86,7 +86,11 @@ void TextScreen::scroll(int lines, bool up, int top, int left, int bottom, int r
 }
 
 void TextScreen::advance() {
-    if (++col_ >= kColumns) { col_ = 0; ++row_; }
+    if (++col_ >= kColumns) {
+        col_ = 0;
+        ++row_;
+        wrapped_ = true;
+    }
     scroll_if_needed();
 }
 
@@ -112,12 +116,14 @@ void TextScreen::teletype(uint8_t c) {
     scroll_if_needed();
 }
 
-void TextScreen::console_out(uint8_t c) {
+bool TextScreen::console_out(uint8_t c) {
+    wrapped_ = false;
     if (c == '\t') {  // DOS expands tabs to the next multiple of eight
         do teletype(' '); while (col_ % 8 != 0);
-        return;
+    } else {
+        teletype(c);
     }
-    teletype(c);
+    return wrapped_;
 }
 
 void TextScreen::reset(bool clear) {

@@ -17,7 +17,9 @@ public:
     // teletype, 13h write string (ES:BP).
     void int10(Regs& r);
     void reset(bool clear = true);    // mode 03h set: cleared (unless bit 7 said not), cursor home
-    void console_out(uint8_t c);      // DOS console output to a terminal: the model only
+    // DOS console output to a terminal: the model only. True when the character
+    // filled column 80 and the cursor wrapped to the next row.
+    bool console_out(uint8_t c);
     uint8_t* memory() { return cells_; }
     int row() const { return row_; }
     int column() const { return col_; }
@@ -29,6 +31,7 @@ private:
     uint8_t cells_[0x10000] = {};
     int row_ = 0, col_ = 0;
     int mirror_fd_ = -1;  // the terminal that shows the model, or -1
+    bool wrapped_ = false;  // the last advance() went on to the next row
 
     void put(int row, int col, uint8_t c, uint8_t attr);
     void teletype(uint8_t c);  // the model side of TTY output

@@ -2,6 +2,7 @@
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include "pc/machine.h"
@@ -71,6 +72,13 @@ TEST_F(TextScreen, WrapsAtColumn80AndScrollsAtRow25) {
     m.dos().print_string(line.c_str());
     EXPECT_EQ(m.text().row(), 1);
     EXPECT_EQ(m.text().column(), 5);
+    // The terminal wraps there too, whatever its width.
+    std::string shown = pty.drain();
+    size_t at = shown.find(std::string(80, 'x'));
+    ASSERT_NE(at, std::string::npos);
+    std::string after = shown.substr(at + 80, 8);
+    after.erase(std::remove(after.begin(), after.end(), '\r'), after.end());  // the pty adds CRs
+    EXPECT_EQ(after.substr(0, 6), "\nxxxxx");
     for (int i = 0; i < 30; ++i) {
         std::string s = "line " + std::to_string(i) + "\r\n$";
         m.dos().print_string(s.c_str());
