@@ -114,3 +114,26 @@ TEST(BusyWait, PollsInARowIdleAndWorkBetweenThemDoesNot) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Timer, SingleByteAccessModes) {
+    pc_test::Captured cap;
+    pc::Machine m(cap.config());
+    m.out8(0x43, 0x14);  // low byte only, mode 2
+    m.out8(0x40, 100);   // count 100: wraps every 100 clocks
+    EXPECT_EQ(m.timer().reload(), 100u);
+    for (int i = 0; i < 20; ++i) {
+        m.out8(0x43, 0x00);
+        uint8_t v = m.in8(0x40);
+        EXPECT_GE(v, 1);
+        EXPECT_LE(v, 100);
+    }
+    m.out8(0x43, 0x24);  // high byte only
+    m.out8(0x40, 0x80);  // count 8000h
+    EXPECT_EQ(m.timer().reload(), 0x8000u);
+    m.out8(0x43, 0x00);
+    EXPECT_LE(m.in8(0x40), 0x80);  // one read gives the high byte
+}
+
+}  // namespace
