@@ -15,14 +15,20 @@ struct State {
     int fd = -1;
     volatile sig_atomic_t raw = 0;
     bool atexit_done = false;
-    struct sigaction old_fatal[8] = {};
+    struct sigaction old_fatal[16] = {};
+    bool hooked[16] = {};
     struct sigaction old_int{};
     int int_users = 0;  // machines alive that take SIGINT
 };
 State state;
 std::atomic<int> sigint_pending{0};
 
-constexpr int kFatal[] = {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// Every signal whose default action ends the process (SIGPIPE: output piped into a
+// program that has quit).
+constexpr int kFatal[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGABRT, SIGSEGV, SIGBUS,  SIGFPE,
+                          SIGILL,  SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
+constexpr size_t kFatalCount = sizeof kFatal / sizeof kFatal[0];
+static_assert(kFatalCount <= 16);
 
 void restore_now() {
     if (state.raw) {
@@ -70,7 +76,14 @@ bool enter_raw(int fd) {
     struct sigaction sa{};
     sa.sa_handler = on_fatal;
     sigemptyset(&sa.sa_mask);
-    for (size_t i = 0; i < sizeof kFatal / sizeof kFatal[0]; ++i) sigaction(kFatal[i], &sa, &state.old_fatal[i]);
+    // Only where the host's default action stands: a signal the process ignores or
+    // handles itself stays as it is.
+    for (size_t i = 0; i < kFatalCount; ++i) {
+        state.hooked[i] = false;
+        if (sigaction(kFatal[i], nullptr, &state.old_fatal[i]) != 0 || state.old_fatal[i].sa_handler != SIG_DFL)
+            continue;
+        state.hooked[i] = sigaction(kFatal[i], &sa, nullptr) == 0;
+    }
     if (tcsetattr(fd, TCSANOW, &t) != 0) return false;
     state.raw = 1;
     return true;
@@ -79,7 +92,8 @@ bool enter_raw(int fd) {
 void restore() {
     if (!state.raw) return;
     restore_now();
-    for (size_t i = 0; i < sizeof kFatal / sizeof kFatal[0]; ++i) sigaction(kFatal[i], &state.old_fatal[i], nullptr);
+    for (size_t i = 0; i < kFatalCount; ++i)
+        if (state.hooked[i]) sigaction(kFatal[i], &state.old_fatal[i], nullptr);
 }
 
 bool raw_active() { return state.raw != 0; }

@@ -74,3 +74,55 @@ TEST_F(TerminalMode, RestoredByShutdownAndAgainRawIfUsedAfter) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TerminalSignals : TerminalMode {
+    // Runs `body` in a child on a machine reading the pty; returns how the child ended.
+    int child_status(void (*body)(pc::Machine&)) {
+        pid_t child = fork();
+        if (child == 0) {
+            pc::Machine m(config());
+            m.service();
+            body(m);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return status;
+    }
+};
+
+TEST_F(TerminalSignals, SecondSigintNotTakenEndsTheProcessWithTheTerminalRestored) {
+    int status = child_status([](pc::Machine&) {
+        raise(SIGINT);  // a Ctrl-Break the program has not yet taken
+        raise(SIGINT);  // and another: the host's way now
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    EXPECT_TRUE(canonical(slave));
+}
+
+TEST_F(TerminalSignals, BrokenPipeRestoresTheTerminal) {
+    int status = child_status([](pc::Machine&) { raise(SIGPIPE); });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+    EXPECT_TRUE(canonical(slave));
+}
+
+TEST_F(TerminalSignals, AnIgnoredSignalStaysIgnored) {
+    int status = 0;
+    pid_t child = fork();
+    if (child == 0) {
+        signal(SIGPIPE, SIG_IGN);
+        pc::Machine m(config());
+        m.service();
+        raise(SIGPIPE);
+        _exit(7);
+    }
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 7);
+}
+
+}  // namespace
