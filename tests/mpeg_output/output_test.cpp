@@ -2,7 +2,9 @@
 #include "harness.h"
 #include "mpeg/output/output.h"
 #include "mpeg/output/palette.h"
+#include "mpeg/adapter/adapter.h"
 #include "mpeg/player/console.h"
+#include "pc/video/video.h"
 
 namespace {
 
@@ -84,6 +86,31 @@ TEST(InitOutput, HeaderAndPaletteOfTheRawFile) {
         auto want = torvo::build_palette(k.dither == 3, k.restricted != 0);
         EXPECT_TRUE(std::equal(want.begin(), want.end(), b.begin() + 32)) << k.dither;
         for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(h.c.output.dac_table[i], want[i] >> 2);
+    }
+}
+
+// On screen the DAC gets the palette as 6-bit values (the gray ramp with -d3); in true
+// colour it is left as the mode set left it.
+TEST(InitOutput, DacLoadedUnlessTrueColour) {
+    for (int dither : {0, 3, 4}) {
+        OutputHarness h;
+        Pictures pics(h.c);
+        h.c.settings.adapter = 0;
+        h.c.settings.dither = int16_t(dither);
+        h.c.settings.true_colour = dither == 4;
+        torvo::init_output(h.c);
+        const auto& dac = h.machine.video().dac();
+        if (dither == 4) {
+            pc::Machine fresh(OutputHarness::config());
+            torvo::Context f(fresh);
+            f.settings.adapter = 0;
+            f.settings.true_colour = 1;
+            torvo::set_graphics_mode(f, 32, 40);
+            EXPECT_EQ(dac, fresh.video().dac());
+            continue;
+        }
+        auto want = torvo::build_palette(dither == 3, true);
+        for (int i = 0; i < 768; ++i) ASSERT_EQ(dac[size_t(i)], want[size_t(i)] >> 2) << dither << " " << i;
     }
 }
 
