@@ -7,7 +7,8 @@
 
 namespace pc {
 
-// "C:\DIR\NAME.EXT" -> "DIR/NAME.EXT"; "" stays "" (the current directory).
+// "C:\DIR\NAME.EXT" -> "/DIR/NAME.EXT" (every drive is the host's one tree),
+// "C:NAME" -> "NAME"; "" stays "" (the current directory).
 std::string dos_to_host(std::string_view name);
 
 bool equal_ignoring_case(std::string_view a, std::string_view b);
