@@ -1,6 +1,7 @@
 // Flicka playing one file once. The first byte picks the run: bit 0 the 640x480 mode, bit 1
-// playing from disk instead of XMS, bits 2-3 the fades, bit 4 the silver background. Esc
-// ends a run that is still playing after two seconds of the virtual clock.
+// playing from disk instead of XMS, bits 2-3 the fades when bit 5 is set too (a fade is 32
+// full DAC loads: most runs go without), bit 4 the silver background. Esc ends a run that is
+// still playing after two seconds of the virtual clock.
 #include "avi/flicka.h"
 #include "fuzz/harness.h"
 #include "fuzz/targets.h"
@@ -13,7 +14,7 @@ bool flicka_play(const uint8_t* data, size_t size) {
     std::vector<std::string> args = {"flicka", put_file("in.avi", data + 1, size - 1), "-L1",
                                      (pick & 1) ? "-M2" : "-M1"};
     if (pick & 2) args.push_back("-D");
-    if (pick & 12) args.push_back("-F" + std::to_string((pick >> 2) & 3));
+    if ((pick & 32) && (pick & 12)) args.push_back("-F" + std::to_string((pick >> 2) & 3));
     if (pick & 16) args.push_back("-I");
     run(flicka::run, args, "2s:esc,4s:esc");
     return true;

@@ -66,7 +66,7 @@ std::vector<Seed> seeds() {
         s.comment = Bytes{'a', ' ', 'n', 'o', 't', 'e', '\r', '\n', 'l', 'i', 'n', 'e', ' ', '2'};
         s.comment_junk = 0;
         add_frames(s, 0, 2);
-        all.push_back({"dib_top_down_comment", s, 1 | 4});
+        all.push_back({"dib_top_down_comment", s, 1 | 4 | 32});
     }
     {
         AviSpec s = base(16, 8, 1, "RLE ");
@@ -87,7 +87,7 @@ std::vector<Seed> seeds() {
         add_frames(s, 2, 2);
         s.chunks.insert(s.chunks.begin() + 1, {"01wb", Bytes(20, 0x80)});
         s.chunks.push_back({"01wb", Bytes(20, 0x80)});
-        all.push_back({"video1_rec_audio", s, 16 | 12});
+        all.push_back({"video1_rec_audio", s, 16 | 12 | 32});
     }
     return all;
 }
