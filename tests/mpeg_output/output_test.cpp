@@ -69,6 +69,23 @@ TEST(OutputRows, ChromaRowsOfOldRefFollowTheLumaRows) {
     }
 }
 
+// A later sequence header announcing a larger picture than the stores hold (coded
+// 32x48 here): lines are cut to the stored width, rows below the stores are not read.
+TEST(OutputRows, LargerPictureThanTheStoresReadsNoFurther) {
+    struct Case { int pict_type, row_y, nlines; size_t bytes; };
+    const Case cases[] = {{1, 32, 16, 32 * 16}, {1, 48, 16, 0}, {1, 40, 16, 32 * 8}, {3, 64, 16, 32 * 16}};
+    for (const auto& k : cases) {
+        OutputHarness h;
+        Pictures pics(h.c);
+        h.c.stream.stream_params.horizontal_size = 64;
+        h.c.stream.stream_params.vertical_size = 96;
+        h.c.stream.stream_params.pict_type = int16_t(k.pict_type);
+        h.c.settings.dither = 3;
+        torvo::output_rows(h.c, k.row_y, k.nlines);
+        EXPECT_EQ(h.bytes().size(), k.bytes) << k.pict_type << " " << k.row_y;
+    }
+}
+
 TEST(InitOutput, HeaderAndPaletteOfTheRawFile) {
     struct Case { int dither, restricted; size_t size; };
     const Case cases[] = {{0, 1, 800}, {0, 0, 800}, {1, 1, 800}, {3, 1, 800}, {4, 1, 32}};
