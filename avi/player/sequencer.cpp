@@ -132,6 +132,16 @@ bool find_index(Context& ctx, uint32_t m) {
     return true;
 }
 
+// The first "movi" from `from` on that is a list type (LIST and a size before it), so
+// the word inside a comment text ("movie") is passed over; failing that, the first
+// "movi" at all.
+uint32_t find_movi(const uint8_t* buf, uint32_t from) {
+    uint32_t first = find_code(buf, kHeaderRead, from, kHeaderRead, "movi");
+    for (uint32_t m = first; m != kHeaderRead; m = find_code(buf, kHeaderRead, m + 1, kHeaderRead, "movi"))
+        if (m >= 8 && is_code(buf + m - 8, "LIST")) return m;
+    return first;
+}
+
 // The first frame of the file.
 bool locate_frames(Context& ctx) {
     PlayerState& p = ctx.player;
@@ -141,9 +151,9 @@ bool locate_frames(Context& ctx) {
     uint32_t start = 0;
     uint32_t junk = find_code(p.frame_buffer, kHeaderRead, 0, kJunkSearch, "JUNK");
     if (junk != kHeaderRead) start = junk + le16(p.frame_buffer + junk + 4) + 8;
-    uint32_t m = find_code(p.frame_buffer, kHeaderRead, start, kHeaderRead, "movi");
+    uint32_t m = find_movi(p.frame_buffer, start);
     // A JUNK chunk found inside the movi list (a short file) lies past its start.
-    if (m == kHeaderRead && start != 0) m = find_code(p.frame_buffer, kHeaderRead, 0, kHeaderRead, "movi");
+    if (m == kHeaderRead && start != 0) m = find_movi(p.frame_buffer, 0);
     if (m == kHeaderRead) return false;
     if (find_index(ctx, m)) return true;
     if (ctx.lib.status != 0) return false;

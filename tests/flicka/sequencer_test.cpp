@@ -221,3 +221,33 @@ TEST(ReadFrame, BringsTheFrameFromDisk) {
 }
 
 }  // namespace
+
+TEST(NextFrame, TheWordMovieInACommentIsNotTheMoviList) {
+    // REMARQ puts the comment in the header list, in front of the movi list; the
+    // search for the list must pass over the letters in the text.
+    struct Case {
+        const char* what;
+        Index index;
+        int comment_junk;
+    };
+    const Case cases[] = {
+        {"relative idx1, padded block", Index::kRelative, -1},
+        {"absolute idx1, padded block", Index::kAbsolute, -1},
+        {"no idx1, padded block", Index::kNone, -1},
+        {"relative idx1, no padding chunk", Index::kRelative, 0},
+        {"no idx1, no padding chunk", Index::kNone, 0},
+    };
+    const std::string text = "A movie about movies.\r\nLIST movi\r\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        flicka_test::Harness h;
+        AviSpec spec = mixed_spec();
+        spec.index = c.index;
+        spec.comment = Bytes(text.begin(), text.end());
+        spec.comment_junk = c.comment_junk;
+        auto built = load(h, spec);
+        ASSERT_LT(built.layout.comment_text, built.layout.movi);
+        auto want = expected(spec, built, c.index == Index::kNone);
+        EXPECT_EQ(take(h, 3), want);
+    }
+}
