@@ -14,7 +14,7 @@ constexpr uint16_t kBlockParagraphs = 0x2000;  // header_buffer and text_buffer,
 constexpr size_t kMaxTail = 255;
 
 const char kTitle[] =
-    "REMARQ                      Add Text Comments to AVI                    Version 1.1 $";
+    "REMARQ                      Add Text Comments to AVI                Version 1.1 $";
 
 const char* const kUsage[] = {
     "",

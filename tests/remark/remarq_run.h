@@ -13,8 +13,15 @@ namespace remark_test {
 
 using avi_writer::Bytes;
 
-const std::string kTitle =
-    "REMARQ                      Add Text Comments to AVI                    Version 1.1 ";
+// The 80-column title line: its three texts at columns 0, 28 and 68.
+inline std::string title_line() {
+    std::string line(80, ' ');
+    line.replace(0, 6, "REMARQ");
+    line.replace(28, 24, "Add Text Comments to AVI");
+    line.replace(68, 11, "Version 1.1");
+    return line;
+}
+const std::string kTitle = title_line();
 
 struct Result {
     int code = -1;
