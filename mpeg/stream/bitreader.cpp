@@ -1,7 +1,5 @@
 #include "mpeg/stream/bitreader.h"
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include "mpeg/player/console.h"
 
 namespace torvo {
@@ -10,13 +8,6 @@ namespace {
 
 constexpr size_t kBlockSize = 64 * 1024;
 constexpr uint64_t kZeroBytes = 4;   // supplied past the end of the file, once per run
-
-uint64_t load_be64(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-    return v;
-}
 
 // The byte at index s.loaded of the stream as the window sees it: the file's bytes,
 // FFh for any of the first four the file lacks, then zeros.
@@ -43,17 +34,6 @@ uint8_t next_byte(Context& c) {
     if (s.block_pos == s.block_len && !s.at_eof) read_block(c);
     if (s.block_pos < s.block_len) return s.block[s.block_pos++];
     return s.loaded < 4 ? 0xFF : 0x00;
-}
-
-// As many whole bytes from the block as fit (at least 8 must be left in it). The bits of
-// a partial byte below them are the stream's own and are laid in again, unchanged, by
-// the next refill.
-inline void take_whole_bytes(StreamState& s) {
-    s.window |= load_be64(s.block.data() + s.block_pos) >> s.nbits;
-    int take = (64 - s.nbits) >> 3;
-    s.block_pos += size_t(take);
-    s.loaded += uint64_t(take);
-    s.nbits += take * 8;
 }
 
 [[noreturn]] void end_of_file(Context& c) {
@@ -83,11 +63,6 @@ void initbits(Context& c) {
 
 void refill_window(Context& c) {
     StreamState& s = c.stream;
-    // The common case, with at least 8 bytes left in the block, needs no end test.
-    if (s.block_len - s.block_pos >= 8) {
-        take_whole_bytes(s);
-        return;
-    }
     while (s.nbits <= 56 && s.loaded < s.load_limit) {
         if (s.block_len - s.block_pos >= 8) {
             take_whole_bytes(s);

@@ -1,7 +1,9 @@
 // The bit reader: the stream's bits, most significant first, with the next 32 always
 // visible. showbits / flushbits / getbits / get1bit are the decoder's hot path.
 #pragma once
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include "mpeg/context.h"
 
 namespace torvo {
@@ -25,6 +27,29 @@ inline uint64_t bit_position(const Context& c) { return 8 * c.stream.loaded - ui
 // Out-of-line parts of the fast operations below.
 void refill_window(Context& c);   // ends the program when more bits are consumed than exist
 
+// As many whole bytes from the block as fit in the window (at least 8 must be left in
+// the block), loaded as one big-endian word. The bits of a partial byte below them are
+// the stream's own and are laid in again, unchanged, by the next refill.
+inline void take_whole_bytes(StreamState& s) {
+    uint64_t word;
+    std::memcpy(&word, s.block.data() + s.block_pos, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    s.window |= word >> s.nbits;
+    int take = (64 - s.nbits) >> 3;
+    s.block_pos += size_t(take);
+    s.loaded += uint64_t(take);
+    s.nbits += take * 8;
+}
+
+// Tops up the window once fewer than 40 bits are valid; the common case, eight bytes or
+// more left in the block, needs no end-of-file test and is done in line.
+inline void top_up(Context& c) {
+    StreamState& s = c.stream;
+    if (s.nbits >= 40) return;
+    if (s.block_len - s.block_pos >= 8) take_whole_bytes(s);
+    else refill_window(c);
+}
+
 // The next n bits (1-32), right-aligned; consumes nothing.
 inline uint32_t showbits(Context& c, int n) {
     return uint32_t(c.stream.window >> (64 - n));
@@ -35,7 +60,7 @@ inline void flushbits(Context& c, int n) {
     StreamState& s = c.stream;
     s.window <<= n;
     s.nbits -= n;
-    if (s.nbits < 40) refill_window(c);
+    top_up(c);
 }
 
 inline uint32_t getbits(Context& c, int n) {
@@ -52,7 +77,7 @@ inline uint32_t get1bit(Context& c) {
     uint32_t bit = uint32_t(s.window >> 63);
     s.window <<= 1;
     s.nbits -= 1;
-    if (s.nbits < 40) refill_window(c);
+    top_up(c);
     return bit;
 }
 
