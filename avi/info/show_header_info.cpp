@@ -19,6 +19,9 @@ void check_cd_padding(Context& ctx, HeaderFacts& f) {
         PlayerState& p = ctx.player;
         p.avi_info.frame_count = f.frame_count;
         p.avi_info.compression = f.compression;
+        // The size of one uncompressed frame, which tells raw frames in "dc" chunks.
+        p.avi_info.height = f.height >= 32000 ? uint16_t(-f.height) : f.height;
+        p.avi_info.row_stride = uint16_t((f.width + 3) & ~3);
         uint32_t file_size = p.frame_cursor.file_size;
         p.frame_cursor = FrameCursor{};  // located from the start of the file
         p.frame_cursor.file_size = file_size;

@@ -23,6 +23,15 @@ bool is_video(const uint8_t* id) { return id[0] == '0' && id[1] == '0'; }
 bool is_rle_chunk(const uint8_t* id) { return is_code(id, "00dc"); }
 uint32_t even(uint32_t size) { return size + (size & 1); }
 
+// The first video chunk's type: "dc" marks RLE8 frames in a file that declares none,
+// unless the chunk holds exactly one uncompressed frame (ffmpeg and others store raw
+// frames in "dc" chunks too; an RLE8 frame of exactly that size is not met in practice).
+void note_first_chunk(AviInfo& info, const uint8_t* id, uint32_t size) {
+    if (info.compression != 0 || !is_rle_chunk(id)) return;
+    if (size == uint32_t(info.row_stride) * info.height) return;
+    info.compression = 1;
+}
+
 // Positions past 4 GB (a damaged size) stay past the end of any file.
 uint32_t advance(uint32_t position, uint64_t by) {
     uint64_t p = uint64_t(position) + by;
@@ -123,7 +132,7 @@ bool find_index(Context& ctx, uint32_t m) {
         if (names_header(ctx, advance(m, offset), e)) c.index_base = m + 8;
         else c.index_base = names_header(ctx, offset, e) ? 8 : 4;
     }
-    if (is_rle_chunk(e) && p.avi_info.compression == 0) p.avi_info.compression = 1;
+    note_first_chunk(p.avi_info, e, length);
     set_frame(c, advance(offset, c.index_base), length);
     c.index_mode = true;
     read_at(ctx, entries + k * kEntry, p.index_buffer, kIndexBufferSize);
@@ -163,8 +172,8 @@ bool locate_frames(Context& ctx) {
     read_at(ctx, c.walk_position, head, 8);
     if (is_code(head, "LIST")) c.walk_position += 8;
     if (!walk_to_frame(ctx, head, false)) return false;
-    if (is_rle_chunk(head) && p.avi_info.compression == 0) p.avi_info.compression = 1;
     uint32_t size = le32(head + 4);
+    note_first_chunk(p.avi_info, head, size);
     c.first_position = c.walk_position;
     set_frame(c, advance(c.walk_position, 8), size);
     c.walk_position = advance(c.walk_position, 8 + uint64_t(even(size)));

@@ -94,15 +94,28 @@ TEST(NextFrame, FindsEveryVideoChunkPassAfterPass) {
 }
 
 TEST(NextFrame, FirstChunkTypeDecidesRle) {
+    // An 8x4 picture: one uncompressed frame is 32 bytes.
+    struct Case {
+        const char* id;
+        size_t size;
+        uint16_t compression;
+    };
+    const Case cases[] = {
+        {"00dc", 30, 1},
+        {"00dc", 34, 1},
+        {"00dc", 32, 0},  // a raw frame in a "dc" chunk, as ffmpeg writes them
+        {"00db", 30, 0},
+        {"00db", 32, 0},
+    };
     for (Index index : {Index::kRelative, Index::kNone}) {
-        for (const char* id : {"00dc", "00db"}) {
+        for (const auto& c : cases) {
             flicka_test::Harness h;
             AviSpec spec = flicka_test::dib_spec(8, 4, 0);
             spec.index = index;
-            spec.chunks = {{id, Bytes(32, 1)}, {"00db", Bytes(32, 2)}};
+            spec.chunks = {{c.id, Bytes(c.size, 1)}, {"00db", Bytes(32, 2)}};
             load(h, spec);
             take(h, 2);
-            EXPECT_EQ(h.player().avi_info.compression, std::string(id) == "00dc" ? 1 : 0) << id;
+            EXPECT_EQ(h.player().avi_info.compression, c.compression) << c.id << " of " << c.size;
         }
     }
 }
