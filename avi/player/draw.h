@@ -23,6 +23,7 @@ struct FrameData {
 };
 struct PictureSize {
     uint16_t width = 0, height = 0, row_stride = 0;
+    bool top_down = false;  // uncompressed rows stored top first
 };
 // Where the decoders draw: the display set-up of set_display_mode.
 struct Screen {

@@ -10,7 +10,7 @@ void draw_frame(Context& ctx) {
     const AviInfo& info = p.avi_info;
     if (p.frame_period >= 250) wait_retrace(ctx.machine);
     FrameData frame{p.frame_buffer, std::min(p.frame_cursor.frame_size, kFrameBufferSize), kFrameBufferSize};
-    PictureSize picture{info.width, info.height, info.row_stride};
+    PictureSize picture{info.width, info.height, info.row_stride, info.top_down};
     Screen screen{ctx.display, ctx.machine};
     if (info.compression == 0) draw_dib(screen, frame, picture);
     else if (info.compression == kCompressionVideo1) draw_video1(screen, frame, picture);

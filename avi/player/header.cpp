@@ -111,7 +111,8 @@ Refusal judge_header(Context& ctx) {
     info.width = le16(b + strf + 12);
     if (info.width > 640) return Refusal::kTooLarge;
     info.height = le16(b + strf + 16);
-    if (info.height >= 32000) info.height = uint16_t(-info.height);
+    info.top_down = info.height >= 32000;
+    if (info.top_down) info.height = uint16_t(-info.height);
     if (info.height > 480) return Refusal::kTooLarge;
     if (info.width > 320 || info.height > 240) p.player_options.screen_mode = 2;
 

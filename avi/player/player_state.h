@@ -36,6 +36,7 @@ struct AviInfo {
     uint16_t frame_count = 0;     // frames per pass
     uint16_t compression = 0;     // 0 DIB, 1 RLE8, "CR" Video 1 (kCompressionVideo1)
     uint16_t row_stride = 0;      // width rounded up to a multiple of 4
+    bool top_down = false;        // biHeight negative: the rows are stored top first
     uint16_t strf_position = 0;   // position of "strf" in the header buffer
     bool double_period = false;   // the file's frame time was capped: the period doubles
     bool depth_refused = false;

@@ -160,3 +160,25 @@ TEST(DibInput, TopDownRowsShowUpsideDownAndRowsPastTheDataStay) {
 }
 
 }  // namespace
+
+TEST(DibInput, TopDownFilesShowTheRightWayUpInBothModes) {
+    // Three stored rows and part of a fourth: stored row k is screen row k from the
+    // top in a top-down file, from the bottom otherwise; missing bytes leave the screen.
+    std::vector<uint8_t> rows = {1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2,
+                                 3, 3, 3, 3, 3, 3, 3, 3, 4, 4, 4};
+    for (bool vesa : {false, true}) {
+        for (bool top_down : {false, true}) {
+            SCOPED_TRACE(std::string(vesa ? "640x480" : "320x200") + (top_down ? ", top-down" : ", bottom-up"));
+            ScreenProbe probe(vesa, 8, 4);
+            probe.draw(flicka::draw_dib, rows, top_down);
+            int b = probe.bottom(), l = probe.left();
+            auto row = [&](int k) { return top_down ? b - 3 + k : b - k; };  // stored row k
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(probe.at(row(k), l), k + 1) << k;
+                EXPECT_EQ(probe.at(row(k), l + 7), k + 1) << k;
+            }
+            EXPECT_EQ(probe.at(row(3), l + 2), 4);
+            EXPECT_EQ(probe.at(row(3), l + 3), kBackground);
+        }
+    }
+}

@@ -77,9 +77,9 @@ struct ScreenProbe {
     }
 
     void draw(void (*decoder)(flicka::Screen, const flicka::FrameData&, const flicka::PictureSize&),
-              const std::vector<uint8_t>& bytes) {
+              const std::vector<uint8_t>& bytes, bool top_down = false) {
         flicka::FrameData frame{bytes.data(), uint32_t(bytes.size()), uint32_t(bytes.size())};
-        flicka::PictureSize size{width, height, uint16_t((width + 3) & ~3)};
+        flicka::PictureSize size{width, height, uint16_t((width + 3) & ~3), top_down};
         decoder(screen(), frame, size);
     }
 };

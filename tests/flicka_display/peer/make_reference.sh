@@ -1,6 +1,7 @@
 #!/bin/sh
 # Decodes the peer comparison's AVI files with ffmpeg and writes peer/reference.txt:
-# per file its picture size, whether Flicka shows it upside down (a top-down DIB), and
+# per file its picture size, whether Flicka shows it upside down (0: it draws top-down
+# DIBs the right way up, as ffmpeg does), and
 # per frame a 64-bit FNV-1a hash of the rgb24 picture as the 6-bit DAC shows it
 # (each component c becomes ((c >> 2) << 2) | (c >> 6)), rows top first.
 # usage: make_reference.sh [BUILD_DIR]   (default: build)
@@ -24,7 +25,7 @@ for name in sorted(os.listdir(d)):
     head = open(path, 'rb').read(4096)
     strf = head.find(b'strf')
     w, h = struct.unpack('<ii', head[strf + 12:strf + 20])
-    upside_down = 1 if h < 0 else 0
+    upside_down = 0
     h = abs(h)
     raw = subprocess.run(['ffmpeg', '-v', 'error', '-i', path, '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'],
                          check=True, capture_output=True).stdout
