@@ -135,3 +135,21 @@ TEST_F(DosFiles, ProgramEndClosesWhatWasLeftOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DosNames, OddNamesFailCleanly) {
+    pc_test::Captured cap;
+    pc::Machine m(cap.config());
+    uint8_t dta[43];
+    m.dos().set_dta(dta);
+    const std::string names[] = {"", "\\", "////", "C:", "..\\..\\..\\..\\nothing", std::string(5000, 'A'),
+                                 std::string(300, '*'), "*\\*\\*", "?:\\x", "\x01\x02\xff"};
+    for (const std::string& n : names) {
+        auto r = m.dos().open(n.c_str(), 0);
+        EXPECT_TRUE(r.carry) << n.substr(0, 20);
+        m.dos().find_first(n.c_str(), 0x16);  // may match (the root), must not crash
+    }
+}
+
+}  // namespace

@@ -42,3 +42,25 @@ TEST(KeyScript, FaultsAreReported) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KeyScript, ArbitraryTextNeverBreaksTheParser) {
+    uint32_t seed = 12345;
+    const std::string alphabet = "0123456789.,:smSMesc-lftrightclickbreakpace \x01\xff";
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        auto next = [&seed] { return (seed = seed * 1103515245 + 12345) >> 16; };
+        size_t n = next() % 40;
+        for (size_t i = 0; i < n; ++i) text += alphabet[next() % alphabet.size()];
+        std::vector<pc::InputEvent> ev;
+        std::string error;
+        if (pc::parse_script(text, ev, error)) {
+            for (size_t i = 1; i < ev.size(); ++i) EXPECT_LE(ev[i - 1].time_us, ev[i].time_us) << text;
+        } else {
+            EXPECT_FALSE(error.empty()) << text;
+        }
+    }
+}
+
+}  // namespace
