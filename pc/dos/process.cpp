@@ -32,6 +32,9 @@ Dos::Dos(Machine& m) : impl_(new Impl(m)) {
     psp[2] = uint8_t(kMemoryTop);
     psp[3] = uint8_t(kMemoryTop >> 8);
     psp[0x81] = 0x0D;
+    // Until the program sets its own, the DTA is the second half of its prefix, as on DOS.
+    impl_->dta = psp + 0x80;
+    impl_->dta_size = 0x80;
 }
 
 Dos::~Dos() {

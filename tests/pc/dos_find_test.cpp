@@ -84,3 +84,16 @@ TEST_F(DosFind, ALongNameIsNeverCutToFitASmallTransferArea) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DosFindDefault, WithoutSetDtaResultsGoToThePrefix) {
+    pc_test::Captured cap;
+    pc::Machine m(cap.config());
+    cap.dir.write("only.avi", "x");
+    ASSERT_TRUE(m.dos().find_first((cap.dir / "*.avi").c_str(), 0).ok());
+    const uint8_t* psp = m.far_ptr(m.dos().psp_segment(), 0);
+    EXPECT_STREQ(reinterpret_cast<const char*>(psp + 0x80 + 0x1E), "only.avi");
+}
+
+}  // namespace
