@@ -46,25 +46,30 @@ void decode_block(Context& c, int comp, int intra) {
 namespace {
 
 // The products are formed in 32 bits and the result saturated to -2048..2047, so no
-// value wraps and the inverse DCT receives in-range values.
+// value wraps and the inverse DCT receives in-range values. Mismatch control makes a
+// nonzero magnitude odd: (a - 1) | 1 is a - 1 for an even a and a itself for an odd one.
 inline int16_t reconstructed(int v, int32_t a) {
-    if (a != 0 && (a & 1) == 0) a -= 1;
+    if (a != 0) a = (a - 1) | 1;
     return int16_t(std::clamp<int32_t>(v > 0 ? a : -a, -2048, 2047));
 }
 
-void dequantise(Context& c, const int16_t* w, int start, bool intra) {
+template <bool intra>
+void dequantise(Context& c, const int16_t* w, int start) {
     coef_list& l = c.decoder.coefs;
     const int32_t q = params(c).quant_scale;
-    for (int k = start; k < l.ncoeff; ++k) {
-        int v = l.coef_val[k];
-        if (v == 0) {
-            out_printf(c, ".");
-            continue;
-        }
-        int32_t m = int32_t(uint16_t(w[l.coef_pos[k]])) * q;
+    const int n = l.ncoeff;
+    int16_t* val = l.coef_val;
+    const int16_t* pos = l.coef_pos;
+    int zeros = 0;
+    for (int k = start; k < n; ++k) {
+        int v = val[k];
+        int32_t m = int32_t(uint16_t(w[pos[k]])) * q;
         int32_t a = intra ? (std::abs(v) * m) >> 3 : ((2 * std::abs(v) + 1) * m) >> 4;
-        l.coef_val[k] = reconstructed(v, a);
+        if (v == 0) ++zeros;
+        else val[k] = reconstructed(v, a);
     }
+    // A zero level (an escape can code one) is left as it is, and told with a dot.
+    for (int k = 0; k < zeros; ++k) out_printf(c, ".");
 }
 
 }  // namespace
@@ -76,11 +81,11 @@ void dequant_intra(Context& c) {
         l.coef_val[0] = int16_t(std::clamp(l.coef_val[0] * 8, -2048, 2047));
         start = 1;
     }
-    dequantise(c, params(c).intra_quantizer_matrix, start, true);
+    dequantise<true>(c, params(c).intra_quantizer_matrix, start);
 }
 
 void dequant_non_intra(Context& c) {
-    dequantise(c, params(c).non_intra_quantizer_matrix, 0, false);
+    dequantise<false>(c, params(c).non_intra_quantizer_matrix, 0);
 }
 
 }  // namespace torvo

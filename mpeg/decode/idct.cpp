@@ -5,6 +5,7 @@
 #include <cstring>
 #include "mpeg/decode/decode.h"
 #include "mpeg/decode/reconstruct.h"
+#include "mpeg/simd.h"
 
 namespace torvo {
 
@@ -67,9 +68,30 @@ typedef int32_t wide __attribute__((vector_size(32)));
 
 // Upper half of the 32-bit product of a 16-bit value (each lane) and a constant.
 inline int hi(int a, int k) { return (int32_t(int16_t(a)) * k) >> 16; }
+#if TORVO_SSE2
+// pmulhw is exactly this: the upper 16 bits of each signed 16x16-bit product.
+inline lanes hi(lanes a, int k) { return lanes(_mm_mulhi_epi16(__m128i(a), _mm_set1_epi16(int16_t(k)))); }
+
+// Rows become columns: lane r of x[k] takes lane k of x[r].
+inline void transpose(lanes* x) {
+    __m128i a0 = _mm_unpacklo_epi16(__m128i(x[0]), __m128i(x[1])), a1 = _mm_unpackhi_epi16(__m128i(x[0]), __m128i(x[1]));
+    __m128i a2 = _mm_unpacklo_epi16(__m128i(x[2]), __m128i(x[3])), a3 = _mm_unpackhi_epi16(__m128i(x[2]), __m128i(x[3]));
+    __m128i a4 = _mm_unpacklo_epi16(__m128i(x[4]), __m128i(x[5])), a5 = _mm_unpackhi_epi16(__m128i(x[4]), __m128i(x[5]));
+    __m128i a6 = _mm_unpacklo_epi16(__m128i(x[6]), __m128i(x[7])), a7 = _mm_unpackhi_epi16(__m128i(x[6]), __m128i(x[7]));
+    __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+    __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+    __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+    __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+    x[0] = lanes(_mm_unpacklo_epi64(b0, b4)), x[1] = lanes(_mm_unpackhi_epi64(b0, b4));
+    x[2] = lanes(_mm_unpacklo_epi64(b1, b5)), x[3] = lanes(_mm_unpackhi_epi64(b1, b5));
+    x[4] = lanes(_mm_unpacklo_epi64(b2, b6)), x[5] = lanes(_mm_unpackhi_epi64(b2, b6));
+    x[6] = lanes(_mm_unpacklo_epi64(b3, b7)), x[7] = lanes(_mm_unpackhi_epi64(b3, b7));
+}
+#else
 inline lanes hi(lanes a, int k) {
     return __builtin_convertvector((__builtin_convertvector(a, wide) * k) >> 16, lanes);
 }
+#endif
 
 // The eight-point transform of x[0..7], in place. Sums and shifts wrap to 16 bits: in
 // lanes by themselves; for int16_t values where hi() takes its operand and at each store.
@@ -98,9 +120,17 @@ inline void idct8(T* x) {
 
 // Row passes, then the column passes eight columns at a time with the final (y + 3) >> 3.
 void fast_idct(int16_t* block) {
-    for (int row = 0; row < 8; ++row) idct8(block + 8 * row);
     lanes x[8];
+#if TORVO_SSE2
+    // The row passes eight rows at once on the transposed block.
     std::memcpy(x, block, sizeof x);
+    transpose(x);
+    idct8(x);
+    transpose(x);
+#else
+    for (int row = 0; row < 8; ++row) idct8(block + 8 * row);
+    std::memcpy(x, block, sizeof x);
+#endif
     idct8(x);
     for (auto& v : x) v = (v + 3) >> 3;
     std::memcpy(block, x, sizeof x);

@@ -118,19 +118,22 @@ bool decode_macroblock(Context& c, int mba_inc) {
         const int use_back = (d.macroblock_type & MB_BACKWARD) ? 1 : 0;
         for (int b = 0; b < 6; ++b) {
             int16_t* block = d.mb_blocks[b];
+            const int comp = b < 4 ? 0 : b - 3;
+            const int bx = b < 4 ? x + 8 * (b & 1) : x / 2, by = b < 4 ? y + 8 * (b >> 1) : y / 2;
+            uint8_t* dst = b < 4 ? d.row_buf_y + d.coded_width * 8 * (b >> 1) + 8 * (b & 1) + x
+                                 : (b == 4 ? d.row_buf_cb : d.row_buf_cr) + x / 2;
             if (!coded_intra) {
-                if (b < 4)
-                    form_prediction(d, block, 0, x + 8 * (b & 1), y + 8 * (b >> 1), d.h_forw,
-                                    d.v_forw, d.h_back, d.v_back, use_forw, use_back);
-                else
-                    form_prediction(d, block, b - 3, x / 2, y / 2, d.h_forw, d.v_forw, d.h_back,
-                                    d.v_back, use_forw, use_back);
                 d.dc_pred_y = d.dc_pred_cb = d.dc_pred_cr = 0;
+                // A block without residual is its prediction: stored straight into the row.
+                if (k != 1 || !(d.cbp & (32 >> b))) {
+                    store_prediction(d, dst, b < 4 ? d.coded_width : d.coded_width / 2, comp, bx, by,
+                                     d.h_forw, d.v_forw, d.h_back, d.v_back, use_forw, use_back);
+                    continue;
+                }
+                form_prediction(d, block, comp, bx, by, d.h_forw, d.v_forw, d.h_back, d.v_back,
+                                use_forw, use_back);
             }
-            if (b < 4)
-                put_block(d, block, d.row_buf_y + d.coded_width * 8 * (b >> 1) + 8 * (b & 1) + x, 1);
-            else
-                put_block(d, block, (b == 4 ? d.row_buf_cb : d.row_buf_cr) + x / 2, 2);
+            put_block(d, block, dst, b < 4 ? 1 : 2);
         }
         if (x == d.coded_width - 16)
             finish_mb_row(c, y, std::clamp(sp.vertical_size - y, 0, 16));

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 #include "mpeg/context.h"
+#include "mpeg/decode/vlc_tables.h"
+#include "mpeg/stream/bitreader.h"
 
 namespace torvo {
 
@@ -17,7 +19,9 @@ int16_t get_motion_code(Context& c);
 int16_t get_cbp(Context& c);
 int16_t get_dc_diff_lum(Context& c);
 int16_t get_dc_diff_chrom(Context& c);
-void getAC(Context& c, int16_t& run, int16_t& level, int first);
+// getAC (in line below) for the codes its table leaves out: escape and every code of
+// more than eight bits, and the invalid ones.
+void getAC_long(Context& c, int16_t& run, int16_t& level, int first);
 
 // Coefficients of one block into c.decoder.coefs, and their inverse quantisation.
 void decode_block(Context& c, int comp, int intra);
@@ -34,6 +38,10 @@ void fast_idct(int16_t* block);
 // from old_ref, backward from new_ref; vectors in half-pel units of luminance.
 void form_prediction(const DecoderState& d, int16_t* block, int comp, int bx, int by, int h_forw,
                      int v_forw, int h_back, int v_back, int use_forw, int use_back);
+// The same prediction for a block without coded residual, stored as the pixels that
+// form_prediction into zeros and put_block would give (dst: the block's top-left pixel).
+void store_prediction(const DecoderState& d, uint8_t* dst, int dst_stride, int comp, int bx, int by,
+                      int h_forw, int v_forw, int h_back, int v_back, int use_forw, int use_back);
 
 // Macroblocks and picture rows.
 int16_t recon_motion_vector(int16_t& pred, int r_size, int motion_code, int motion_r, int full);
@@ -41,5 +49,27 @@ bool decode_macroblock(Context& c, int mba_inc);  // false: the picture ended
 void put_block(const DecoderState& d, const int16_t* block, uint8_t* dst, int divisor);
 void finish_mb_row(Context& c, int row_y, int nlines);
 void decode_picture(Context& c);
+
+// Run and level of a code of the common short kind (an entry below 8000h: run in bits
+// 15-10, absolute level in bits 9-4, length - 1 in bits 3-0), its sign bit consumed with
+// it in one step, and end of block; the rest goes out of line.
+inline void getAC(Context& c, int16_t& run, int16_t& level, int first) {
+    uint16_t e = (first ? ac_first_by_byte : ac_next_by_byte)[showbits(c, 8)];
+    if (e < 0x8000) {
+        int length = (e & 15) + 1;
+        int negative = int(showbits(c, length + 1) & 1);
+        flushbits(c, length + 1);
+        run = int16_t(e >> 10);
+        int lv = (e >> 4) & 63;
+        level = int16_t(negative ? -lv : lv);
+        return;
+    }
+    if (e == AC_EOB) {
+        flushbits(c, 2);
+        run = 64;
+        return;
+    }
+    getAC_long(c, run, level, first);
+}
 
 }  // namespace torvo

@@ -113,7 +113,7 @@ int16_t get_dc_diff_chrom(Context& c) {
     return dc_differential(c, p);
 }
 
-void getAC(Context& c, int16_t& run, int16_t& level, int first) {
+void getAC_long(Context& c, int16_t& run, int16_t& level, int first) {
     uint32_t w = showbits(c, 16);
     uint16_t e;
     if (w >= 0x4000) e = (first ? ac_first : ac_next)[w >> 12];
