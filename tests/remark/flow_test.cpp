@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cctype>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include "tests/remark/remarq_run.h"
 
 namespace {
@@ -177,6 +179,31 @@ TEST_F(FlowTest, DiskFull) {
     // The partial output is left empty.
     ASSERT_TRUE(exists("out.avi"));
     EXPECT_EQ(get("out.avi").size(), 0u);
+}
+
+// A file whose length (seek to the end) is more than a read gives: sysfs files report
+// a page and hold a line. "" when the host has none.
+std::string short_reading_file() {
+    for (const char* path : {"/sys/kernel/mm/transparent_hugepage/enabled", "/sys/power/state",
+                             "/sys/kernel/profiling", "/sys/devices/system/cpu/online"}) {
+        struct stat st {};
+        if (stat(path, &st) != 0 || st.st_size <= 0) continue;
+        std::ifstream in(path, std::ios::binary);
+        std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (content.size() < size_t(st.st_size)) return path;
+    }
+    return "";
+}
+
+TEST_F(FlowTest, TextThatReadsShortIsNotWritten) {
+    std::string text = short_reading_file();
+    if (text.empty()) GTEST_SKIP() << "no file here reads shorter than its length";
+    std::string shown = text;
+    for (char& c : shown) c = char(std::toupper(static_cast<unsigned char>(c)));
+    Result r = run_remarq({"in.avi", text, "out.avi"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.output, kTitle + "\r\n\r\nCan not read: " + shown + "\r\n");
+    EXPECT_FALSE(exists("out.avi"));
 }
 
 TEST_F(FlowTest, CtrlBreakStopsTheRun) {
