@@ -29,6 +29,8 @@ opt() { printf "\\$(printf '%03o' "$1")"; }
 { opt 250; cat "$tmp/intra.m1v"; } > torvo_stream/intra_d2_p0
 { opt 3; cat "$tmp/fine_q.m1v"; } > torvo_stream/fine_q_d3_vga
 { opt 20; cat "$tmp/coarse.m1v"; } > torvo_stream/coarse_d4_vesa
+# The macroblock trace (-vvvv).
+{ opt 224; cat "$tmp/ipb.m1v"; } > torvo_stream/ipb_d0_trace4
 
 # Raw files: the same streams written by TORVO, the mark dropped (the target puts it back).
 # name:dither:option byte (true colour needs the VESA adapter, 1).
