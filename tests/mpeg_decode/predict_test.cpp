@@ -112,6 +112,31 @@ TEST_F(Predict, VectorsOutsideThePlaneRepeatTheEdgeSamples) {
     }
 }
 
+TEST_F(Predict, StoredPredictionIsThePredictionAddedToZerosAndStored) {
+    // Every half-pel combination, one and two sources, luma and chroma, inside and past
+    // the plane's edges.
+    const int vecs[][2] = {{2, 4}, {3, -2}, {-4, 5}, {-3, -5}, {-61, 7}, {45, 63}};
+    std::vector<uint8_t> rows(16 * 32 * 3);
+    d.row_buf_y = rows.data();
+    for (int comp = 0; comp <= 2; ++comp)
+        for (int use = 0; use <= 3; ++use)
+            for (auto& f : vecs)
+                for (auto& b : vecs) {
+                    const int stride = comp ? 16 : 32, bx = comp ? 8 : 16, by = 8;
+                    std::fill(std::begin(block), std::end(block), 0);
+                    torvo::form_prediction(d, block, comp, bx, by, f[0], f[1], b[0], b[1], use & 1, use >> 1);
+                    uint8_t want[16 * 32], got[16 * 32];
+                    torvo::put_block(d, block, want, comp ? 2 : 1);
+                    torvo::store_prediction(d, got, stride, comp, bx, by, f[0], f[1], b[0], b[1], use & 1,
+                                            use >> 1);
+                    for (int r = 0; r < 8; ++r)
+                        for (int k = 0; k < 8; ++k)
+                            ASSERT_EQ(got[r * stride + k], want[r * stride + k])
+                                << "comp " << comp << " use " << use << " f " << f[0] << "," << f[1]
+                                << " b " << b[0] << "," << b[1] << " at " << r << "," << k;
+                }
+}
+
 TEST_F(Predict, NeitherDirectionCopiesFromTheForwardReference) {
     torvo::form_prediction(d, block, 0, 8, 8, 0, 0, 0, 0, 0, 0);
     EXPECT_EQ(block[9], at(forw, 0, 32, 9, 9) - 128);
