@@ -78,9 +78,8 @@ bool read_macroblock(Context& c) {
             if (intra) dequant_intra(c);
             else dequant_non_intra(c);
             idct_block(d, block);
-        } else {
-            std::memset(block, 0, sizeof d.mb_blocks[b]);
         }
+        // A block that is not coded has no residual: its prediction is stored as it is.
     }
     // A D picture's macroblock ends with its end_of_macroblock bit.
     if (sp.pict_type == 4) get1bit(c);
@@ -111,8 +110,8 @@ bool decode_macroblock(Context& c, int mba_inc) {
             if (!read_macroblock(c)) return true;
             coded_intra = d.macroblock_type & MB_INTRA;
         } else {
+            // A skipped macroblock has no residual: its blocks are their predictions.
             if (sp.pict_type == 2) d.pmv_forw_h = d.pmv_forw_v = d.h_forw = d.v_forw = 0;
-            std::memset(d.mb_blocks, 0, sizeof d.mb_blocks);
         }
         const int use_forw = sp.pict_type == 2 || (d.macroblock_type & MB_FORWARD);
         const int use_back = (d.macroblock_type & MB_BACKWARD) ? 1 : 0;
