@@ -8,41 +8,6 @@
 
 namespace torvo {
 
-void decode_block(Context& c, int comp, int intra) {
-    DecoderState& d = c.decoder;
-    coef_list& l = d.coefs;
-    l.ncoeff = 0;
-    int i = 0;
-    if (intra) {
-        int16_t& pred = comp < 4 ? d.dc_pred_y : comp == 4 ? d.dc_pred_cb : d.dc_pred_cr;
-        pred = int16_t(pred + (comp < 4 ? get_dc_diff_lum(c) : get_dc_diff_chrom(c)));
-        l.coef_val[0] = pred;
-        if (d.decode_error) return;
-        if (pred != 0) {
-            l.coef_pos[0] = 0;
-            l.ncoeff = 1;
-        }
-        // D pictures carry the DC coefficient only: no AC codes and no end of block.
-        if (params(c).pict_type == 4) return;
-        i = 1;
-    }
-    for (;;) {
-        int16_t run = 0, level = 0;
-        getAC(c, run, level, i == 0);
-        if (d.decode_error || run == 64) return;
-        i += run;
-        if (i >= 64) {
-            if (!c.settings.quiet) out_printf(c, "DCT coeff index (i) out of bounds\n");
-            d.decode_error = 1;
-            return;
-        }
-        l.coef_pos[l.ncoeff] = zigzag[i];
-        l.coef_val[l.ncoeff] = level;
-        ++l.ncoeff;
-        ++i;
-    }
-}
-
 namespace {
 
 // The products are formed in 32 bits and the result saturated to -2048..2047, so no
@@ -53,32 +18,97 @@ inline int16_t reconstructed(int v, int32_t a) {
     return int16_t(std::clamp<int32_t>(v > 0 ? a : -a, -2048, 2047));
 }
 
+// One nonzero level v with its matrix entry w and quant_scale q.
+inline int16_t dequantised(int v, bool intra, int16_t w, int32_t q) {
+    int32_t m = int32_t(uint16_t(w)) * q;
+    int32_t a = intra ? (std::abs(v) * m) >> 3 : ((2 * std::abs(v) + 1) * m) >> 4;
+    return reconstructed(v, a);
+}
+
+inline int16_t dequantised_dc(int v) { return int16_t(std::clamp(v * 8, -2048, 2047)); }
+
+// A zero level (an escape can code one) is left as it is, and told with a dot once the
+// block's coefficients are all there.
+void report_zero_levels(Context& c, int zeros) {
+    for (int k = 0; k < zeros; ++k) out_printf(c, ".");
+}
+
+// The coefficient list of one block; with Dequant each value is inverse quantised as it
+// is read, exactly as decode_block followed by dequant_intra or dequant_non_intra.
+template <bool Dequant>
+void coefficients(Context& c, int comp, int intra) {
+    DecoderState& d = c.decoder;
+    coef_list& l = d.coefs;
+    const int16_t* w = intra ? params(c).intra_quantizer_matrix : params(c).non_intra_quantizer_matrix;
+    const int32_t q = params(c).quant_scale;
+    int zeros = 0;
+    l.ncoeff = 0;
+    int i = 0;
+    if (intra) {
+        int16_t& pred = comp < 4 ? d.dc_pred_y : comp == 4 ? d.dc_pred_cb : d.dc_pred_cr;
+        pred = int16_t(pred + (comp < 4 ? get_dc_diff_lum(c) : get_dc_diff_chrom(c)));
+        l.coef_val[0] = pred;
+        if (d.decode_error) return;
+        if (pred != 0) {
+            l.coef_pos[0] = 0;
+            l.ncoeff = 1;
+            if constexpr (Dequant) l.coef_val[0] = dequantised_dc(pred);
+        }
+        // D pictures carry the DC coefficient only: no AC codes and no end of block.
+        if (params(c).pict_type == 4) return;
+        i = 1;
+    }
+    for (;;) {
+        int16_t run = 0, level = 0;
+        getAC(c, run, level, i == 0);
+        if (d.decode_error) return;
+        if (run == 64) {
+            if constexpr (Dequant) report_zero_levels(c, zeros);
+            return;
+        }
+        i += run;
+        if (i >= 64) {
+            if (!c.settings.quiet) out_printf(c, "DCT coeff index (i) out of bounds\n");
+            d.decode_error = 1;
+            return;
+        }
+        const int pos = zigzag[i];
+        l.coef_pos[l.ncoeff] = int16_t(pos);
+        if constexpr (Dequant) {
+            if (level == 0) ++zeros;
+            l.coef_val[l.ncoeff] = level == 0 ? level : dequantised(level, intra, w[pos], q);
+        } else {
+            l.coef_val[l.ncoeff] = level;
+        }
+        ++l.ncoeff;
+        ++i;
+    }
+}
+
 template <bool intra>
 void dequantise(Context& c, const int16_t* w, int start) {
     coef_list& l = c.decoder.coefs;
     const int32_t q = params(c).quant_scale;
-    const int n = l.ncoeff;
-    int16_t* val = l.coef_val;
-    const int16_t* pos = l.coef_pos;
     int zeros = 0;
-    for (int k = start; k < n; ++k) {
-        int v = val[k];
-        int32_t m = int32_t(uint16_t(w[pos[k]])) * q;
-        int32_t a = intra ? (std::abs(v) * m) >> 3 : ((2 * std::abs(v) + 1) * m) >> 4;
+    for (int k = start; k < l.ncoeff; ++k) {
+        int v = l.coef_val[k];
         if (v == 0) ++zeros;
-        else val[k] = reconstructed(v, a);
+        else l.coef_val[k] = dequantised(v, intra, w[l.coef_pos[k]], q);
     }
-    // A zero level (an escape can code one) is left as it is, and told with a dot.
-    for (int k = 0; k < zeros; ++k) out_printf(c, ".");
+    report_zero_levels(c, zeros);
 }
 
 }  // namespace
+
+void decode_block(Context& c, int comp, int intra) { coefficients<false>(c, comp, intra); }
+
+void decode_dequantised_block(Context& c, int comp, int intra) { coefficients<true>(c, comp, intra); }
 
 void dequant_intra(Context& c) {
     coef_list& l = c.decoder.coefs;
     int start = 0;
     if (l.ncoeff > 0 && l.coef_pos[0] == 0) {
-        l.coef_val[0] = int16_t(std::clamp(l.coef_val[0] * 8, -2048, 2047));
+        l.coef_val[0] = dequantised_dc(l.coef_val[0]);
         start = 1;
     }
     dequantise<true>(c, params(c).intra_quantizer_matrix, start);

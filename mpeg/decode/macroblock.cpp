@@ -73,10 +73,8 @@ bool read_macroblock(Context& c) {
     for (int b = 0; b < 6; ++b) {
         int16_t* block = d.mb_blocks[b];
         if (d.cbp & (32 >> b)) {
-            decode_block(c, b, intra);
+            decode_dequantised_block(c, b, intra);
             if (d.decode_error) return false;
-            if (intra) dequant_intra(c);
-            else dequant_non_intra(c);
             idct_block(d, block);
         }
         // A block that is not coded has no residual: its prediction is stored as it is.

@@ -165,7 +165,7 @@ struct source {
 };
 
 template <bool Store>
-void predict(const DecoderState& d, target t, int comp, int bx, int by, int h_forw, int v_forw,
+[[gnu::always_inline]] inline void predict(const DecoderState& d, target t, int comp, int bx, int by, int h_forw, int v_forw,
              int h_back, int v_back, int use_forw, int use_back) {
     using r = routines<Store>;
     int width = d.coded_width, height = d.coded_height;

@@ -27,6 +27,8 @@ void getAC_long(Context& c, int16_t& run, int16_t& level, int first);
 void decode_block(Context& c, int comp, int intra);
 void dequant_intra(Context& c);
 void dequant_non_intra(Context& c);
+// decode_block and then dequant_intra (intra) or dequant_non_intra in one pass.
+void decode_dequantised_block(Context& c, int comp, int intra);
 
 // Inverse DCT of the current coefficient list into a block.
 void idct_block(DecoderState& d, int16_t* block);
@@ -53,7 +55,7 @@ void decode_picture(Context& c);
 // Run and level of a code of the common short kind (an entry below 8000h: run in bits
 // 15-10, absolute level in bits 9-4, length - 1 in bits 3-0), its sign bit consumed with
 // it in one step, and end of block; the rest goes out of line.
-inline void getAC(Context& c, int16_t& run, int16_t& level, int first) {
+[[gnu::always_inline]] inline void getAC(Context& c, int16_t& run, int16_t& level, int first) {
     uint16_t e = (first ? ac_first_by_byte : ac_next_by_byte)[showbits(c, 8)];
     if (e < 0x8000) {
         int length = (e & 15) + 1;

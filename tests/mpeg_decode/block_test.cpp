@@ -88,6 +88,19 @@ TEST(Block, CoefficientListsAndDequantisation) {
             EXPECT_EQ(entries(c.decoder.coefs), k.dequantised) << k.name;
         }
         EXPECT_EQ(r.h.console.out(), k.out) << k.name;
+
+        // The one-pass form gives the same list, error and messages.
+        Reader one(k.bits, k.intra ? 1 : 2);
+        torvo::Context& c1 = one.c;
+        c1.stream.stream_params = sp;
+        (k.comp < 4 ? c1.decoder.dc_pred_y : k.comp == 4 ? c1.decoder.dc_pred_cb : c1.decoder.dc_pred_cr) =
+            int16_t(k.dc_pred);
+        torvo::decode_dequantised_block(c1, k.comp, k.intra);
+        EXPECT_EQ(c1.decoder.decode_error, k.error) << k.name;
+        if (!k.error) {
+            EXPECT_EQ(entries(c1.decoder.coefs), k.dequantised) << k.name;
+        }
+        EXPECT_EQ(one.h.console.out(), k.out) << k.name;
     }
 }
 
