@@ -55,7 +55,7 @@ std::vector<Seed> seeds() {
     {
         AviSpec s = base(16, 8, 0, "DIB ");
         add_frames(s, 0, 3);
-        all.push_back({"dib_relative", s, 0});
+        all.push_back({"dib_relative", s, 64});
     }
     {
         AviSpec s = base(16, 8, 0, "DIB ");
@@ -72,7 +72,7 @@ std::vector<Seed> seeds() {
         AviSpec s = base(16, 8, 1, "RLE ");
         s.index = avi_writer::Index::kAbsolute;
         add_frames(s, 1, 3);
-        all.push_back({"rle8_absolute", s, 2 | 8});
+        all.push_back({"rle8_absolute", s, 2 | 8 | 64});
     }
     {
         AviSpec s = base(400, 300, 1, "RLE ");
