@@ -78,8 +78,11 @@ void set_graphics_mode(Context& c, int picture_width, int picture_height) {
         call_video_bios(c, kChipsetModes[s.adapter].ax, kChipsetModes[s.adapter].bx, 0, 0, 0);
     }
 
-    int w = s.true_colour ? picture_width * 3 : picture_width;
-    a.x_offset = int16_t((int(m.XResolution) - w) / 2);
+    // Centred in whole pixels: halving a byte difference would put an odd-width
+    // true-colour picture off its blue-green-red boundaries.
+    int bytes_per_pixel = s.true_colour ? 3 : 1;
+    int w = picture_width * bytes_per_pixel;
+    a.x_offset = int16_t((int(m.XResolution) / bytes_per_pixel - picture_width) / 2 * bytes_per_pixel);
     a.y_offset = int16_t((int(m.YResolution) - picture_height) / 2);
     a.line_bytes = uint16_t(a.x_offset >= 0 ? w : m.XResolution);
 }

@@ -74,7 +74,8 @@ void play_raw_file(Context& c, const char* file_name, uint32_t bytes_per_line, u
     uint32_t frame_size = bytes_per_line * height;
     uint16_t w = uint16_t(std::min<uint32_t>(m.XResolution, bytes_per_line));
     uint16_t n = uint16_t(std::min<uint32_t>(m.YResolution, height));
-    uint32_t x_offset = uint32_t(m.XResolution - w) / 2;
+    uint32_t bytes_per_pixel = c.settings.true_colour ? 3 : 1;  // centred in whole pixels
+    uint32_t x_offset = uint32_t(m.XResolution - w) / bytes_per_pixel / 2 * bytes_per_pixel;
     uint32_t y_offset = uint32_t(m.YResolution - n) / 2;
     bool draw = c.settings.adapter >= 0;
     bool paused = false;

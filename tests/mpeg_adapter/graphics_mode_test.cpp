@@ -40,6 +40,22 @@ TEST(GraphicsMode, CentresA352x240Picture) {
     }
 }
 
+// True colour centres in whole pixels, so an odd width keeps its blue-green-red order:
+// (640 - 361) / 2 = 139 pixels, (320 - 361) / 2 = -20 pixels.
+TEST(GraphicsMode, OddWidthTrueColourCentresOnPixelBoundaries) {
+    struct Case { int adapter, width, x_offset, line_bytes; };
+    const Case cases[] = {{1, 361, 417, 1083}, {0, 361, -60, 960}, {1, 352, 432, 1056}};
+    for (const auto& k : cases) {
+        pc::Machine m(headless());
+        torvo::Context c(m);
+        c.settings.adapter = int16_t(k.adapter);
+        c.settings.true_colour = 1;
+        torvo::set_graphics_mode(c, k.width, 240);
+        EXPECT_EQ(c.adapter.x_offset, k.x_offset) << k.adapter << " " << k.width;
+        EXPECT_EQ(c.adapter.line_bytes, k.line_bytes) << k.adapter << " " << k.width;
+    }
+}
+
 TEST(GraphicsMode, TrueColourNeedsVesaBeforeAnyModeIsSet) {
     for (int adapter = 2; adapter <= 10; ++adapter) {
         pc::Machine m(headless());

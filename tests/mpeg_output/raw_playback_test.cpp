@@ -95,6 +95,29 @@ TEST(RawPlayback, PlaysUntilEscAndReportsTheRate) {
     }
 }
 
+// A true-colour file of odd width on VESA: centred in whole pixels, (640 - 361) / 2 =
+// 139, so each pixel's blue, green and red land in that order.
+TEST(RawPlayback, OddWidthTrueColourKeepsItsPixels) {
+    std::string file = raw_file(361, 16, 0, true);
+    std::string frame;
+    for (int i = 0; i < 361 * 16; ++i) frame += "\x01\x02\x03";
+    std::ofstream(file, std::ios::binary | std::ios::app) << frame;
+    Playback p("10ms:esc");
+    pc::Machine m(p.cfg);
+    torvo::Context c(m);
+    c.settings.adapter = 1;
+    c.settings.true_colour = 1;
+    c.output.raw_frame_buf.resize(361 * 3 * 16);
+    torvo::set_graphics_mode(c, 361, 16);
+    torvo::play_raw_file(c, file.c_str(), 361 * 3, 16);
+    const uint8_t* row = m.video().memory() + size_t((480 - 16) / 2) * 1920;
+    EXPECT_EQ(row[3 * 139 - 1], 0);
+    EXPECT_EQ(row[3 * 139], 1);
+    EXPECT_EQ(row[3 * 139 + 1], 2);
+    EXPECT_EQ(row[3 * 139 + 2], 3);
+    std::remove(file.c_str());
+}
+
 TEST(RawPlayback, PaletteGoesToTheDacAsSixBitValues) {
     std::string file = raw_file(32, 16, 1);
     Playback p("");
