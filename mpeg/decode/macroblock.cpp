@@ -113,7 +113,15 @@ bool decode_macroblock(Context& c, int mba_inc) {
         }
         const int use_forw = sp.pict_type == 2 || (d.macroblock_type & MB_FORWARD);
         const int use_back = (d.macroblock_type & MB_BACKWARD) ? 1 : 0;
-        for (int b = 0; b < 6; ++b) {
+        int b = 0;
+        // Luma without residual that copies a whole-sample area: in one go.
+        if (!coded_intra && (k != 1 || (d.cbp & 0x3C) == 0) &&
+            store_luma_copy(d, d.row_buf_y + x, x, y, d.h_forw, d.v_forw, d.h_back, d.v_back, use_forw,
+                            use_back)) {
+            d.dc_pred_y = d.dc_pred_cb = d.dc_pred_cr = 0;
+            b = 4;
+        }
+        for (; b < 6; ++b) {
             int16_t* block = d.mb_blocks[b];
             const int comp = b < 4 ? 0 : b - 3;
             const int bx = b < 4 ? x + 8 * (b & 1) : x / 2, by = b < 4 ? y + 8 * (b >> 1) : y / 2;

@@ -1,6 +1,7 @@
 // Motion-compensated prediction: one routine per combination of half-pel flags, so no
 // flag is tested inside the sample loops. Each adds prediction - 128 into the block.
 #include <algorithm>
+#include <cstring>
 #include "mpeg/decode/reconstruct.h"
 #include "mpeg/simd.h"
 
@@ -205,6 +206,18 @@ void store_prediction(const DecoderState& d, uint8_t* dst, int dst_stride, int c
                       int h_forw, int v_forw, int h_back, int v_back, int use_forw, int use_back) {
     predict<true>(d, {nullptr, dst, dst_stride}, comp, bx, by, h_forw, v_forw, h_back, v_back, use_forw,
                   use_back);
+}
+
+bool store_luma_copy(const DecoderState& d, uint8_t* dst, int x, int y, int h_forw, int v_forw,
+                     int h_back, int v_back, int use_forw, int use_back) {
+    if (use_forw && use_back) return false;
+    const int h = use_back ? h_back : h_forw, v = use_back ? v_back : v_forw;
+    if ((h & 1) || (v & 1)) return false;
+    const int width = d.coded_width, sx = x + (h >> 1), sy = y + (v >> 1);
+    if (sx < 0 || sy < 0 || sx + 16 > width || sy + 16 > d.coded_height) return false;
+    const uint8_t* s = (use_back ? d.new_ref.y : d.old_ref.y) + int32_t(sy) * width + sx;
+    for (int r = 0; r < 16; ++r, s += width, dst += width) std::memcpy(dst, s, 16);
+    return true;
 }
 
 }  // namespace torvo

@@ -44,6 +44,12 @@ void form_prediction(const DecoderState& d, int16_t* block, int comp, int bx, in
 // form_prediction into zeros and put_block would give (dst: the block's top-left pixel).
 void store_prediction(const DecoderState& d, uint8_t* dst, int dst_stride, int comp, int bx, int by,
                       int h_forw, int v_forw, int h_back, int v_back, int use_forw, int use_back);
+// The four luma blocks of a macroblock without residual at (x, y) when their prediction is
+// a plain copy (one direction, whole samples, inside the plane): the 16x16 area copied to
+// dst, the same pixels as store_prediction block by block. False, and nothing stored,
+// in every other case.
+bool store_luma_copy(const DecoderState& d, uint8_t* dst, int x, int y, int h_forw, int v_forw,
+                     int h_back, int v_back, int use_forw, int use_back);
 
 // Macroblocks and picture rows.
 int16_t recon_motion_vector(int16_t& pred, int r_size, int motion_code, int motion_r, int full);

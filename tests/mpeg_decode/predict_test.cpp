@@ -137,6 +137,31 @@ TEST_F(Predict, StoredPredictionIsThePredictionAddedToZerosAndStored) {
                 }
 }
 
+TEST_F(Predict, LumaCopyOfAMacroblockIsItsFourStoredPredictions) {
+    struct Case {
+        int h, v, use_forw, use_back;
+        bool copied;
+    };
+    const Case cases[] = {
+        {0, 0, 1, 0, true},   {4, -6, 1, 0, true},  {-8, -10, 0, 1, true},  // whole samples inside
+        {3, 0, 1, 0, false},  {0, -1, 0, 1, false},                        // half samples
+        {2, 2, 1, 1, false},                                               // two directions
+        {-18, 0, 1, 0, false}, {0, 2, 1, 0, false},                        // past an edge
+    };
+    for (const Case& k : cases) {
+        uint8_t want[16 * 32] = {}, got[16 * 32] = {};
+        for (int b = 0; b < 4; ++b)
+            torvo::store_prediction(d, want + 8 * 32 * (b >> 1) + 8 * (b & 1), 32, 0, 8 + 8 * (b & 1),
+                                    16 + 8 * (b >> 1), k.h, k.v, k.h, k.v, k.use_forw, k.use_back);
+        bool copied = torvo::store_luma_copy(d, got + 8, 8, 16, k.h, k.v, k.h, k.v, k.use_forw, k.use_back);
+        ASSERT_EQ(copied, k.copied) << k.h << "," << k.v;
+        if (!copied) continue;
+        for (int r = 0; r < 16; ++r)
+            for (int x = 0; x < 16; ++x)
+                ASSERT_EQ(got[r * 32 + 8 + x], want[r * 32 + x]) << k.h << "," << k.v << " at " << r << "," << x;
+    }
+}
+
 TEST_F(Predict, NeitherDirectionCopiesFromTheForwardReference) {
     torvo::form_prediction(d, block, 0, 8, 8, 0, 0, 0, 0, 0, 0);
     EXPECT_EQ(block[9], at(forw, 0, 32, 9, 9) - 128);
