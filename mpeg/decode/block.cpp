@@ -58,16 +58,40 @@ void coefficients(Context& c, int comp, int intra) {
         if (params(c).pict_type == 4) return;
         i = 1;
     }
+    // getAC's common case with the bit window held here, written back before anything
+    // else reads the stream.
+    StreamState& s = c.stream;
+    uint64_t window = s.window;
+    int nbits = s.nbits;
     for (;;) {
         int16_t run = 0, level = 0;
-        getAC(c, run, level, i == 0);
-        if (d.decode_error) return;
-        if (run == 64) {
-            if constexpr (Dequant) report_zero_levels(c, zeros);
-            return;
+        const uint16_t e = (i == 0 ? ac_first_by_byte : ac_next_by_byte)[window >> 56];
+        if (e < 0x8000) {
+            const int length = (e & 15) + 1;
+            const int negative = int((window >> (63 - length)) & 1);
+            window <<= length + 1;
+            nbits -= length + 1;
+            if (nbits < 40) {
+                s.window = window, s.nbits = nbits;
+                top_up(c);
+                window = s.window, nbits = s.nbits;
+            }
+            run = int16_t(e >> 10);
+            const int lv = (e >> 4) & 63;
+            level = int16_t(negative ? -lv : lv);
+        } else {
+            s.window = window, s.nbits = nbits;
+            getAC(c, run, level, i == 0);
+            window = s.window, nbits = s.nbits;
+            if (d.decode_error) return;
+            if (run == 64) {
+                if constexpr (Dequant) report_zero_levels(c, zeros);
+                return;
+            }
         }
         i += run;
         if (i >= 64) {
+            s.window = window, s.nbits = nbits;
             if (!c.settings.quiet) out_printf(c, "DCT coeff index (i) out of bounds\n");
             d.decode_error = 1;
             return;
