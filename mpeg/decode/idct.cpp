@@ -38,10 +38,33 @@ void sparse_idct(const DecoderState& d, int16_t* block) {
         for (int n = 0; n < 64; ++n) block[n] = dc;
         return;
     }
-    // Sums outside the clip table clamp the way the table does inside it.
-    const int16_t* clip = d.idct_clip_table + 512;
     const int32_t v1 = l.coef_val[0];
     const int16_t* b1 = d.basis_images[l.coef_pos[0]];
+#if TORVO_SSE2
+    {
+        // Each contribution (v * basis + 32768) >> 16 from the 32-bit products; |v| <= 32768
+        // keeps each within +-7880 and a sum of two within 16 bits, so no lane wraps, and
+        // the table's clip (a sum within -512..511 to -256..255) is a min and a max.
+        const __m128i vv1 = _mm_set1_epi16(int16_t(v1));
+        const __m128i vv2 = _mm_set1_epi16(l.ncoeff == 1 ? int16_t(0) : l.coef_val[1]);
+        const int16_t* b2 = l.ncoeff == 1 ? b1 : d.basis_images[l.coef_pos[1]];
+        const __m128i round = _mm_set1_epi32(32768), lo = _mm_set1_epi16(-256), hi = _mm_set1_epi16(255);
+        auto contribution = [&](const int16_t* b, __m128i v) {
+            __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(b));
+            __m128i pl = _mm_mullo_epi16(x, v), ph = _mm_mulhi_epi16(x, v);
+            __m128i a = _mm_srai_epi32(_mm_add_epi32(_mm_unpacklo_epi16(pl, ph), round), 16);
+            __m128i c = _mm_srai_epi32(_mm_add_epi32(_mm_unpackhi_epi16(pl, ph), round), 16);
+            return _mm_packs_epi32(a, c);
+        };
+        for (int n = 0; n < 64; n += 8) {
+            __m128i t = _mm_add_epi16(contribution(b1 + n, vv1), contribution(b2 + n, vv2));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(block + n), _mm_min_epi16(_mm_max_epi16(t, lo), hi));
+        }
+        return;
+    }
+#endif
+    // Sums outside the clip table clamp the way the table does inside it.
+    const int16_t* clip = d.idct_clip_table + 512;
     if (l.ncoeff == 1) {
         for (int n = 0; n < 64; ++n) {
             int t = int16_t((v1 * b1[n] + 32768) >> 16);

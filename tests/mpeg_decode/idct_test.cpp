@@ -85,6 +85,25 @@ TEST_F(Idct, SparseExamples) {
     }
 }
 
+TEST_F(Idct, SparseSamplesAreTheClippedSumOfRoundedContributions) {
+    // Random positions and values over the whole 16-bit range, one and two entries.
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, int(seed >> 8); };
+    for (int trial = 0; trial < 2000; ++trial) {
+        const int n = 1 + trial % 2;
+        const int pos[2] = {1 + next() % 63, next() % 64};
+        const int val[2] = {int(int16_t(next())), int(int16_t(next()))};
+        list(n == 1 ? std::initializer_list<std::pair<int, int>>{{pos[0], val[0]}}
+                    : std::initializer_list<std::pair<int, int>>{{pos[0], val[0]}, {pos[1], val[1]}});
+        torvo::sparse_idct(c.decoder, block);
+        for (int s = 0; s < 64; ++s) {
+            int t = 0;
+            for (int k = 0; k < n; ++k) t += (val[k] * c.decoder.basis_images[pos[k]][s] + 32768) >> 16;
+            ASSERT_EQ(block[s], std::clamp(t, -256, 255)) << "trial " << trial << " sample " << s;
+        }
+    }
+}
+
 TEST_F(Idct, ThreeEntriesGoThroughTheFastTransform) {
     list({{0, 80}, {1, 30}, {8, -20}});
     std::fill(std::begin(block), std::end(block), 99);
