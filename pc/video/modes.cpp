@@ -48,7 +48,7 @@ const ModeSpec& text_mode() { return kModes[3]; }
 const ModeSpec* video7_mode() { return &kModes[6]; }
 
 AdapterState::AdapterState(Machine& machine)
-    : m(machine), vram(kVideoMemory + kVideoSlack, 0), rom(kRomSize + kVideoSlack, 0), mode(&text_mode()) {
+    : m(machine), vram(kVideoMemory + kVideoSlack), rom(kRomSize + kVideoSlack), mode(&text_mode()) {
     rom[0] = 0x55;
     rom[1] = 0xAA;
     rom[2] = uint8_t(kRomSize / 512);
