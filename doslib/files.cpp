@@ -44,6 +44,16 @@ uint32_t write_file(Library& lib, uint16_t handle, const void* buffer, uint32_t 
     return written;
 }
 
+uint32_t copy_file(Library& lib, uint16_t from, uint16_t to, uint32_t count) {
+    if (count == 0) return 0;
+    pc::DosResult r = lib.machine.dos().copy(from, to, count);
+    return r.ok() ? r.value : 0;
+}
+
+void delete_file(Library& lib, const char* name) {
+    if (!lib.machine.dos().delete_file(name).ok() && lib.status == 0) lib.status = 1;
+}
+
 // A refused seek (a handle that cannot seek) gives position 0 rather than DOS's error code.
 uint32_t seek_file(Library& lib, uint16_t handle, uint32_t offset) {
     pc::DosResult r = lib.machine.dos().seek(handle, int32_t(offset), 0);

@@ -65,6 +65,12 @@ void close_file(Library& lib, uint16_t handle);            // handles 0-2 (and n
 // Count 0 makes no DOS call. Reads set no status; a short write sets status 2.
 uint32_t read_file(Library& lib, uint16_t handle, void* buffer, uint32_t count);
 uint32_t write_file(Library& lib, uint16_t handle, const void* buffer, uint32_t count);
+// Up to count bytes from one handle's position to the other's, in the host's kernel
+// where it can: the bytes copied. A short count (the source's end or a full disk) sets
+// no status; the source's position has moved by exactly the bytes copied.
+uint32_t copy_file(Library& lib, uint16_t from, uint16_t to, uint32_t count);
+// Refusal (no such file, a directory, read-only): status 1 unless already set.
+void delete_file(Library& lib, const char* name);
 uint32_t seek_file(Library& lib, uint16_t handle, uint32_t offset);  // from the file start
 uint32_t seek_end(Library& lib, uint16_t handle);                    // the file size
 

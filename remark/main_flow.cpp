@@ -63,14 +63,7 @@ bool same_file(State& s, uint16_t handle, const char* name) {
     doslib::Library& lib = s.lib;
     lib.pattern_length = kNameField;
     if (doslib::compare_text(lib, name, s.out_name)) return true;
-    pc::Dos& dos = lib.machine.dos();
-    pc::DosResult r = dos.open(s.out_name, 0);
-    if (!r.ok()) return false;  // no such file yet
-    uint64_t dev_a = 0, ino_a = 0, dev_b = 0, ino_b = 0;
-    bool same = dos.file_identity(handle, dev_a, ino_a) && dos.file_identity(uint16_t(r.value), dev_b, ino_b) &&
-                dev_a == dev_b && ino_a == ino_b;
-    dos.close(uint16_t(r.value));
-    return same;
+    return names_file(s, s.out_name, handle);
 }
 
 void prepare(State& s) {
@@ -184,6 +177,17 @@ int run_once(State& s, int argc, char** argv) {
 }
 
 }  // namespace
+
+bool names_file(State& s, const char* name, uint16_t handle) {
+    pc::Dos& dos = s.lib.machine.dos();
+    pc::DosResult r = dos.open(name, 0);
+    if (!r.ok()) return false;  // no such file (yet)
+    uint64_t dev_a = 0, ino_a = 0, dev_b = 0, ino_b = 0;
+    bool same = dos.file_identity(handle, dev_a, ino_a) && dos.file_identity(uint16_t(r.value), dev_b, ino_b) &&
+                dev_a == dev_b && ino_a == ino_b;
+    dos.close(uint16_t(r.value));
+    return same;
+}
 
 void print_field(State& s, const char* text, const char* name, size_t name_limit, bool line) {
     doslib::Library& lib = s.lib;

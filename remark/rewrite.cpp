@@ -10,7 +10,7 @@ namespace {
 
 constexpr uint32_t kSearchArea = 2000;  // "vids" and "strf" are looked for within this
 constexpr uint32_t kBlankedText = 32768;  // text_buffer bytes set to blanks first
-constexpr uint32_t kCopyPiece = 1 << 20;
+constexpr uint32_t kCopyPiece = 4 << 20;  // between two looks for a Ctrl-Break
 
 uint64_t padded(uint32_t size) { return uint64_t(size) + (size & 1); }
 
@@ -65,6 +65,16 @@ uint64_t existing_block(State& s) {
 void put_id(uint8_t* p, const char* id, uint32_t size) {
     std::memcpy(p, id, 4);
     put32(p + 4, size);
+}
+
+// A stopped rewrite is of no use and may fill the disk: the output this run created
+// goes, but only while its name still leads to that file.
+void remove_output(State& s) {
+    doslib::Library& lib = s.lib;
+    bool ours = names_file(s, s.out_name, s.out_handle);
+    doslib::close_file(lib, s.out_handle);
+    s.out_handle = 0;
+    if (ours) doslib::delete_file(lib, s.out_name);
 }
 
 }  // namespace
@@ -159,18 +169,19 @@ void insert_comment(State& s) {
     s.remaining = s.avi_length - s.resume_offset;
     doslib::seek_file(lib, s.avi_handle, s.resume_offset);
     uint32_t left = s.remaining;
-    // The copy goes through a large buffer of the program's own: few, long transfers.
-    s.copy_buffer.resize(kCopyPiece);
+    // The host copies in its kernel; the pieces let a Ctrl-Break in during a long copy.
     while (lib.status == 0 && left > 0) {
         uint32_t piece = std::min(left, kCopyPiece);
-        uint32_t got = doslib::read_file(lib, s.avi_handle, s.copy_buffer.data(), piece);
-        if (got != piece) {
-            report_short_read(s, s.avi_name);
+        uint32_t copied = doslib::copy_file(lib, s.avi_handle, s.out_handle, piece);
+        left -= copied;
+        if (copied != piece) {
+            // The AVI's position moved by what was copied: a file still longer than
+            // that means the output's disk is full, else the AVI shrank.
+            if (doslib::seek_end(lib, s.avi_handle) > s.avi_length - left) lib.status = 2;
+            else report_short_read(s, s.avi_name);
             break;
         }
-        doslib::write_file(lib, s.out_handle, s.copy_buffer.data(), piece);
-        left -= piece;
-        lib.machine.service();  // a Ctrl-Break reaches the handler during a long copy
+        lib.machine.service();
     }
     if (lib.status == 0) update_index(s, grow);
 
@@ -180,9 +191,7 @@ void insert_comment(State& s) {
         doslib::new_line(lib);
         print_field(s, "Disk full.", nullptr, 0, true);
     }
-    // A stopped rewrite is of no use and may fill the disk: leave the output empty.
-    doslib::seek_file(lib, s.out_handle, 0);
-    lib.machine.dos().write(s.out_handle, s.header_buffer, 0);
+    remove_output(s);
 }
 
 }  // namespace remarq

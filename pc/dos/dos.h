@@ -54,6 +54,14 @@ public:
     DosResult write(uint16_t handle, const void* buffer, uint32_t count);  // 40h; count 0 truncates
     DosResult seek(uint16_t handle, int32_t offset, uint8_t whence);       // 42h: 0 set, 1 current, 2 end
     DosResult file_date(uint16_t handle, FileDate& out);                   // 5700h
+    // 41h: the name matched as open matches it; a directory or a read-only file is
+    // refused (access denied).
+    DosResult delete_file(const char* name);
+    // A host service DOS lacks: up to `count` bytes from one handle's position to the
+    // other's, in the host kernel where it can. value = bytes copied; a short count is
+    // the source's end or a full disk, and the source's position has moved by exactly
+    // the bytes copied, so a caller can tell the two apart.
+    DosResult copy(uint16_t from, uint16_t to, uint32_t count);
     // The host file behind a handle (device, inode), for telling two names of one file apart.
     bool file_identity(uint16_t handle, uint64_t& device, uint64_t& inode);
 

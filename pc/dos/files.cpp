@@ -1,10 +1,12 @@
-// File handles (3Ch, 3Dh, 3Eh, 3Fh, 40h, 42h, 5700h) over host descriptors.
+// File handles (3Ch, 3Dh, 3Eh, 3Fh, 40h, 41h, 42h, 5700h) over host descriptors, and
+// the host's bulk copy between two of them.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <algorithm>
 #include <ctime>
+#include <vector>
 #include "pc/dos/dos_impl.h"
 #include "pc/dos/host_names.h"
 #include "pc/machine.h"
@@ -15,6 +17,8 @@ namespace {
 
 constexpr uint16_t kFirstHandle = 5;  // 3 and 4 are AUX and PRN on DOS
 constexpr uint16_t kLastHandle = 254;
+constexpr uint32_t kCopyBuffer = 1 << 20;  // the read and write fall-back of copy()
+constexpr off_t kPageBytes = 4096;
 
 DosResult fail(uint16_t code) { return {true, code}; }
 
@@ -61,7 +65,12 @@ DosResult Dos::create(const char* name, uint16_t attributes) {
     if (host.empty()) return fail(kPathNotFound);
     std::string path = resolve_for_create(host, impl_->typed_words);
     mode_t mode = (attributes & 0x01) ? 0444 : 0666;  // read-only attribute
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    // A pipe or device (/dev/stdout into a pipe) is opened for writing only: holding its
+    // read end too would keep a pipe open after its reader has gone, and hang the writer.
+    struct stat existing{};
+    bool device = ::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode);
+    int access = device ? O_WRONLY : O_RDWR;
+    int fd = ::open(path.c_str(), access | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0) return fail(error_from_errno(errno, kPathNotFound));
     struct stat st{};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -145,6 +154,77 @@ DosResult Dos::write(uint16_t handle, const void* buffer, uint32_t count) {
         if (n < 0 && done == 0 && errno != ENOSPC && errno != EFBIG) return fail(kAccessDenied);
         if (n <= 0) break;  // disk full: DOS reports the short count, not an error
         done += uint32_t(n);
+    }
+    return {false, done};
+}
+
+DosResult Dos::delete_file(const char* name) {
+    impl_->m.file_call();
+    std::string host = dos_to_host(name);
+    if (host.empty()) return fail(kFileNotFound);
+    std::string path = resolve_existing(host);
+    if (path.empty()) return fail(missing_code(host));
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0) return fail(kFileNotFound);
+    if (S_ISDIR(st.st_mode) || !(st.st_mode & 0222)) return fail(kAccessDenied);
+    if (::unlink(path.c_str()) != 0) return fail(error_from_errno(errno, kFileNotFound));
+    return {};
+}
+
+namespace {
+
+bool disk_full(int e) { return e == ENOSPC || e == EFBIG; }
+
+// The kernel's copy; true when it finished (all copied, or the disk full), false when
+// it cannot copy between these two (a pipe, a device) or the source seemed to end, so
+// read and write go on from `done`.
+bool kernel_copy(int in, int out, uint32_t count, uint32_t& done) {
+    while (done < count) {
+        ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, count - done, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && disk_full(errno)) return true;
+        if (n <= 0) return false;  // some files read as empty here but not to read()
+        done += uint32_t(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+DosResult Dos::copy(uint16_t from, uint16_t to, uint32_t count) {
+    impl_->m.file_call();
+    int in = impl_->host_fd(from), out = impl_->host_fd(to);
+    if (in < 0 || out < 0) return fail(kInvalidHandle);
+    uint32_t done = 0;
+    // The kernel's copy is faster than read and write only when both positions lie
+    // alike within a page; otherwise it moves every page in two parts.
+    off_t in_at = ::lseek(in, 0, SEEK_CUR), out_at = ::lseek(out, 0, SEEK_CUR);
+    bool kernel = from > 2 && to > 2 && in_at >= 0 && out_at >= 0 && (in_at - out_at) % kPageBytes == 0;
+    if (kernel && kernel_copy(in, out, count, done)) return {false, done};
+    std::vector<char> buffer(std::min(count - done, kCopyBuffer));
+    while (done < count) {
+        uint32_t want = std::min<uint32_t>(count - done, uint32_t(buffer.size()));
+        ssize_t got = ::read(in, buffer.data(), want);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && done == 0) return fail(kAccessDenied);
+        if (got <= 0) break;
+        size_t put = 0;
+        if (to == 1 || to == 2) {
+            impl_->console_write(to, reinterpret_cast<const uint8_t*>(buffer.data()), size_t(got));
+            put = size_t(got);
+        }
+        while (put < size_t(got)) {
+            ssize_t n = ::write(out, buffer.data() + put, size_t(got) - put);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && done == 0 && put == 0 && !disk_full(errno)) return fail(kAccessDenied);
+            if (n <= 0) break;
+            put += size_t(n);
+        }
+        done += uint32_t(put);
+        if (put < size_t(got)) {  // the disk is full: what was not written is not taken either
+            ::lseek(in, -off_t(size_t(got) - put), SEEK_CUR);
+            break;
+        }
     }
     return {false, done};
 }

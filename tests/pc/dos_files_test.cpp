@@ -107,6 +107,78 @@ TEST_F(DosFiles, FullDiskGivesAShortCountNotAnError) {
     EXPECT_LT(r.value, 3u);
 }
 
+TEST_F(DosFiles, DeleteMatchesNamesAsOpenAndRefusesWhatDosWould) {
+    dir.write("Clip.avi", "x");
+    dir.write("locked.txt", "x");
+    ::chmod((dir / "locked.txt").c_str(), 0444);
+    ::mkdir((dir / "sub").c_str(), 0755);
+    struct Case { std::string name; bool carry; uint16_t code; };
+    const Case cases[] = {
+        {dir.path + "\\CLIP.AVI", false, 0},
+        {dir / "Clip.avi", true, pc::kFileNotFound},  // gone already
+        {dir / "nodir/x.avi", true, pc::kPathNotFound},
+        {dir / "sub", true, pc::kAccessDenied},
+        {dir / "LOCKED.TXT", true, pc::kAccessDenied},  // the read-only attribute, even for root
+    };
+    for (const Case& c : cases) {
+        auto r = dos().delete_file(c.name.c_str());
+        EXPECT_EQ(r.carry, c.carry) << c.name;
+        if (c.carry) {
+            EXPECT_EQ(r.value, c.code) << c.name;
+        }
+    }
+    EXPECT_FALSE(dir.exists("Clip.avi"));
+    EXPECT_TRUE(dir.exists("locked.txt"));
+    EXPECT_TRUE(dir.exists("sub"));
+}
+
+TEST_F(DosFiles, CopyMovesBothPositionsByTheBytesCopied) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::write(fds[1], "0123456789", 10), 10);
+    ::close(fds[1]);
+    std::string pipe_name = "/proc/self/fd/" + std::to_string(fds[0]);
+    dir.write("src.bin", "0123456789");
+    struct Case { std::string source; uint32_t start, count, copied; std::string output; };
+    const Case cases[] = {
+        {dir / "src.bin", 2, 5, 5, "xx23456"},    // positions alike within a page: in the kernel
+        {dir / "src.bin", 6, 100, 4, "xx6789"},   // read and write; the source ends first
+        {pipe_name, 0, 100, 10, "xx0123456789"},  // a pipe: read and write
+        {dir / "src.bin", 0, 0, 0, "xx"},
+    };
+    for (const Case& c : cases) {
+        auto in = dos().open(c.source.c_str(), 0);
+        auto out = dos().create((dir / "dst.bin").c_str());
+        ASSERT_TRUE(in.ok() && out.ok()) << c.source;
+        uint16_t from = uint16_t(in.value), to = uint16_t(out.value);
+        dos().write(to, "xx", 2);
+        if (c.start) dos().seek(from, int32_t(c.start), 0);
+        auto r = dos().copy(from, to, c.count);
+        EXPECT_FALSE(r.carry) << c.source;
+        EXPECT_EQ(r.value, c.copied) << c.source;
+        if (c.source != pipe_name) {
+            EXPECT_EQ(dos().seek(from, 0, 1).value, c.start + c.copied) << c.source;
+        }
+        EXPECT_EQ(dos().seek(to, 0, 1).value, 2 + c.copied) << c.source;
+        dos().close(from);
+        dos().close(to);
+        EXPECT_EQ(dir.read("dst.bin"), c.output) << c.source;
+    }
+    ::close(fds[0]);
+}
+
+TEST_F(DosFiles, CopyToAFullDiskIsAShortCountAndTakesNothingUnwritten) {
+    dir.write("src.bin", "0123456789");
+    auto in = dos().open((dir / "src.bin").c_str(), 0);
+    auto out = dos().open("/dev/full", 1);
+    ASSERT_TRUE(in.ok() && out.ok());
+    auto r = dos().copy(uint16_t(in.value), uint16_t(out.value), 10);
+    EXPECT_FALSE(r.carry);
+    EXPECT_EQ(r.value, 0u);
+    EXPECT_EQ(dos().seek(uint16_t(in.value), 0, 1).value, 0u);
+    EXPECT_EQ(dos().copy(uint16_t(in.value), 99, 10).value, pc::kInvalidHandle);
+}
+
 TEST_F(DosFiles, FileDateIsTheModificationTimeInDosForm) {
     dir.write("dated.avi", "x");
     tm when{};

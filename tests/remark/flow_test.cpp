@@ -176,9 +176,10 @@ TEST_F(FlowTest, DiskFull) {
         return ok ? 10 + r.code : 99;
     });
     EXPECT_EQ(result, 11);  // the message, exit code 1
-    // The partial output is left empty.
-    ASSERT_TRUE(exists("out.avi"));
-    EXPECT_EQ(get("out.avi").size(), 0u);
+    // The partial output is removed; the inputs are untouched.
+    EXPECT_FALSE(exists("out.avi"));
+    EXPECT_EQ(get("in.avi"), small_avi().bytes);
+    EXPECT_TRUE(exists("t.txt"));
 }
 
 // A file whose length (seek to the end) is more than a read gives: sysfs files report
