@@ -35,16 +35,16 @@ void report_zero_levels(Context& c, int zeros) {
 
 // The coefficient list of one block; with Dequant each value is inverse quantised as it
 // is read, exactly as decode_block followed by dequant_intra or dequant_non_intra.
-template <bool Dequant>
-void coefficients(Context& c, int comp, int intra) {
+template <bool Dequant, bool Intra>
+void coefficients(Context& c, int comp) {
     DecoderState& d = c.decoder;
     coef_list& l = d.coefs;
-    const int16_t* w = intra ? params(c).intra_quantizer_matrix : params(c).non_intra_quantizer_matrix;
+    const int16_t* w = Intra ? params(c).intra_quantizer_matrix : params(c).non_intra_quantizer_matrix;
     const int32_t q = params(c).quant_scale;
     int zeros = 0;
     l.ncoeff = 0;
     int i = 0;
-    if (intra) {
+    if constexpr (Intra) {
         int16_t& pred = comp < 4 ? d.dc_pred_y : comp == 4 ? d.dc_pred_cb : d.dc_pred_cr;
         pred = int16_t(pred + (comp < 4 ? get_dc_diff_lum(c) : get_dc_diff_chrom(c)));
         l.coef_val[0] = pred;
@@ -58,14 +58,16 @@ void coefficients(Context& c, int comp, int intra) {
         if (params(c).pict_type == 4) return;
         i = 1;
     }
-    // getAC's common case with the bit window held here, written back before anything
-    // else reads the stream.
+    // getAC's common case with the bit window and the count held here, written back
+    // before anything else reads them.
     StreamState& s = c.stream;
     uint64_t window = s.window;
     int nbits = s.nbits;
+    int n = l.ncoeff;
+    const uint16_t* table = (i == 0 ? ac_first_by_byte : ac_next_by_byte).data();
     for (;;) {
         int16_t run = 0, level = 0;
-        const uint16_t e = (i == 0 ? ac_first_by_byte : ac_next_by_byte)[window >> 56];
+        const uint16_t e = table[window >> 56];
         if (e < 0x8000) {
             const int length = (e & 15) + 1;
             const int negative = int((window >> (63 - length)) & 1);
@@ -83,29 +85,31 @@ void coefficients(Context& c, int comp, int intra) {
             s.window = window, s.nbits = nbits;
             getAC(c, run, level, i == 0);
             window = s.window, nbits = s.nbits;
-            if (d.decode_error) return;
-            if (run == 64) {
-                if constexpr (Dequant) report_zero_levels(c, zeros);
+            if (d.decode_error || run == 64) {
+                l.ncoeff = int16_t(n);
+                if (Dequant && !d.decode_error) report_zero_levels(c, zeros);
                 return;
             }
         }
         i += run;
         if (i >= 64) {
             s.window = window, s.nbits = nbits;
+            l.ncoeff = int16_t(n);
             if (!c.settings.quiet) out_printf(c, "DCT coeff index (i) out of bounds\n");
             d.decode_error = 1;
             return;
         }
         const int pos = zigzag[i];
-        l.coef_pos[l.ncoeff] = int16_t(pos);
+        l.coef_pos[n] = int16_t(pos);
         if constexpr (Dequant) {
-            if (level == 0) ++zeros;
-            l.coef_val[l.ncoeff] = level == 0 ? level : dequantised(level, intra, w[pos], q);
+            if (level == 0) ++zeros;  // only an escape codes a zero level
+            l.coef_val[n] = level == 0 ? level : dequantised(level, Intra, w[pos], q);
         } else {
-            l.coef_val[l.ncoeff] = level;
+            l.coef_val[n] = level;
         }
-        ++l.ncoeff;
+        ++n;
         ++i;
+        table = ac_next_by_byte.data();
     }
 }
 
@@ -124,9 +128,15 @@ void dequantise(Context& c, const int16_t* w, int start) {
 
 }  // namespace
 
-void decode_block(Context& c, int comp, int intra) { coefficients<false>(c, comp, intra); }
+void decode_block(Context& c, int comp, int intra) {
+    if (intra) coefficients<false, true>(c, comp);
+    else coefficients<false, false>(c, comp);
+}
 
-void decode_dequantised_block(Context& c, int comp, int intra) { coefficients<true>(c, comp, intra); }
+void decode_dequantised_block(Context& c, int comp, int intra) {
+    if (intra) coefficients<true, true>(c, comp);
+    else coefficients<true, false>(c, comp);
+}
 
 void dequant_intra(Context& c) {
     coef_list& l = c.decoder.coefs;
