@@ -16,6 +16,7 @@ constexpr int8_t kDitherMatrix[4][4] = {
 
 constexpr int kLumaBias = 8;     // luma_quant covers -8..263
 constexpr int kChromaBias = 32;  // chroma_quant covers -32..287
+constexpr int kPhaseSize = 3 * 256;  // luma, Cb and Cr parts of one dither phase
 
 void build_tables(Context& c) {
     OutputState& o = c.output;
@@ -34,35 +35,55 @@ void build_tables(Context& c) {
         else v = uint8_t((clip255(restricted ? 2 * i - 128 : i) & 0xC0) ^ 0x80);
         o.chroma_quant[size_t(i + kChromaBias)] = v;
     }
+    // The same look-ups folded per dither phase (row & 3, column & 3), so that a pixel
+    // costs three loads: its luma part, its Cb part and its Cr part.
+    o.ordered_phases.assign(16 * kPhaseSize, 0);
+    const uint8_t* luma_quant = o.luma_quant.data() + kLumaBias;
+    const uint8_t* chroma_quant = o.chroma_quant.data() + kChromaBias;
+    for (int phase = 0; phase < 16; ++phase) {
+        int d = kDitherMatrix[phase >> 2][phase & 3];
+        int dc = restricted ? 2 * d + 1 : 4 * d + 2;
+        uint8_t* t = o.ordered_phases.data() + phase * kPhaseSize;
+        for (int v = 0; v < 256; ++v) {
+            uint8_t part = chroma_quant[v >= 128 ? v - dc : v + dc];
+            t[v] = luma_quant[v - d];
+            t[256 + v] = uint8_t(part >> 4);
+            t[512 + v] = uint8_t(part >> 6);
+        }
+    }
     o.ordered_ready = true;
+}
+
+// One pixel of phase table t: luma y, chroma cb and cr.
+inline uint8_t ordered_pixel(const uint8_t* t, int y, int cb, int cr) {
+    return uint8_t(t[y] | t[256 + cb] | t[512 + cr]);
 }
 
 }  // namespace
 
 void dither_ordered(Context& c, const RowSource& src, int first_row, int count) {
     if (!c.output.ordered_ready) build_tables(c);
-    const uint8_t* luma_quant = c.output.luma_quant.data() + kLumaBias;
-    const uint8_t* chroma_quant = c.output.chroma_quant.data() + kChromaBias;
-    bool restricted = c.settings.restricted_range != 0;
+    const uint8_t* phases = c.output.ordered_phases.data();
     for (int j = 0; j < count; ++j) {
         int r = first_row + j;
-        const int8_t* row_d = kDitherMatrix[r & 3];
+        const uint8_t* t = phases + (r & 3) * 4 * kPhaseSize;
+        const uint8_t* t0 = t;
+        const uint8_t* t1 = t + kPhaseSize;
+        const uint8_t* t2 = t + 2 * kPhaseSize;
+        const uint8_t* t3 = t + 3 * kPhaseSize;
         const uint8_t* y = src.luma(j);
         const uint8_t* cbp = src.chroma_b(j);
         const uint8_t* crp = src.chroma_r(j);
         uint8_t* line = begin_line(c, size_t(src.width));
-        int cb = 128, cr = 128;
-        for (int x = 0; x < src.width; ++x) {
-            int d = row_d[x & 3];
-            int dc = restricted ? 2 * d + 1 : 4 * d + 2;
-            if ((x & 1) == 0) {
-                cb = cbp[x / 2];
-                cr = crp[x / 2];
-            }
-            uint8_t cb_part = chroma_quant[cb >= 128 ? cb - dc : cb + dc];
-            uint8_t cr_part = chroma_quant[cr >= 128 ? cr - dc : cr + dc];
-            line[x] = uint8_t(luma_quant[y[x] - d] | (cb_part >> 4) | (cr_part >> 6));
+        int x = 0;
+        for (; x + 4 <= src.width; x += 4, cbp += 2, crp += 2) {
+            line[x] = ordered_pixel(t0, y[x], cbp[0], crp[0]);
+            line[x + 1] = ordered_pixel(t1, y[x + 1], cbp[0], crp[0]);
+            line[x + 2] = ordered_pixel(t2, y[x + 2], cbp[1], crp[1]);
+            line[x + 3] = ordered_pixel(t3, y[x + 3], cbp[1], crp[1]);
         }
+        for (int k = 0; x < src.width; ++x, ++k)
+            line[x] = ordered_pixel(t + (x & 3) * kPhaseSize, y[x], cbp[k / 2], crp[k / 2]);
         emit_line(c, line, size_t(src.width), r);
     }
 }

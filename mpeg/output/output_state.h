@@ -21,6 +21,7 @@ struct OutputState {
     bool ordered_ready = false;
     std::vector<uint8_t> luma_quant;       // index i + 8 for i = -8..263
     std::vector<uint8_t> chroma_quant;     // index i + 32 for i = -32..287
+    std::vector<uint8_t> ordered_phases;   // per dither phase: luma, Cb and Cr parts
 
     // Error buffers of the diffusion dithers, cleared once at their first call.
     std::vector<int16_t> fs2_err_y, fs2_err_cb, fs2_err_cr;  // horizontal_size entries
