@@ -96,7 +96,7 @@ void decode_stream(Context& c) {
     close_input(c);
     if (s.adapter >= 0) text_mode(c);
     int32_t elapsed = time_hundredths(c) - start;
-    if (!s.quiet) out_printf(c, "decoding time: %lds\n", long((elapsed + 50) / 100));
+    if (!s.quiet) out_printf(c, "decoding time: %lds\n", long(rounded_seconds(elapsed)));
 }
 
 // A run that fails still leaves the raw file closed with the bytes it was given. When
