@@ -81,7 +81,7 @@ void Machine::far_call(FarPtr target, Regs& r) {
 
 uint8_t Machine::in8(uint16_t port) {
     if (timer_port(port)) {
-        poll_input();
+        if (!timer_->count_latched()) poll_input();  // a latched reading polled at its latch
         return timer_->in8(port);
     }
     if (port == kRetracePort) poll_input();
@@ -92,6 +92,9 @@ uint8_t Machine::in8(uint16_t port) {
 
 void Machine::out8(uint16_t port, uint8_t value) {
     if (timer_port(port)) {
+        // A latch command starts a reading of the clock: that reading is one poll, so a
+        // wait on the timer idles once per reading, not once per port access.
+        if (port == 0x43 && (value & 0xF0) == 0) poll_input();
         timer_->out8(port, value);
         return;
     }
@@ -152,9 +155,10 @@ static bool tick_word(uint16_t seg, uint16_t off) {
 }
 
 const uint8_t* Machine::peek_ptr(uint16_t seg, uint16_t off) {
-    if (keyboard_word(seg, off) || tick_word(seg, off)) poll_input();
-    else if (!video_->owns_segment(seg)) service();  // the ATI bank port in the video ROM: mid-drawing
-    if (tick_word(seg, off)) {
+    bool tick = tick_word(seg, off);
+    if (keyboard_word(seg, off) || (tick && !timer_->tick_read_pending())) poll_input();
+    else if (!tick && !video_->owns_segment(seg)) service();  // the ATI bank port in the video ROM: mid-drawing
+    if (tick) {
         refresh_ticks(true);
         timer_->tick_read_done();
     } else if (seg <= kBda + 0x10) {

@@ -21,6 +21,10 @@ public:
     uint32_t ticks(bool reading = false);
     bool past_midnight();  // the byte at 0040:0070h
     void tick_read_done() { latch_pending_ = false; }
+    // Reads that belong to the reading a latch command began (the latched count's
+    // bytes, the tick count after it): one reading of the clock with the latch.
+    bool count_latched() const { return latched_valid_; }
+    bool tick_read_pending() const { return latch_pending_; }
     // Counter 0's state, for tests.
     uint8_t mode() const { return mode_; }
     uint32_t reload() const { return reload_ ? reload_ : 65536; }

@@ -113,6 +113,27 @@ TEST(BusyWait, PollsInARowIdleAndWorkBetweenThemDoesNot) {
     }
 }
 
+// A reading of the clock is one poll however many accesses it takes, so a wait on the
+// timer sleeps once per reading and sees the time it waits for without lateness.
+TEST(BusyWait, EachReadingOfTheClockIsOnePoll) {
+    pc_test::Captured cap;
+    pc::Machine m(cap.config());
+    struct Reading { const char* name; void (*read)(pc::Machine&); };
+    const Reading readings[] = {
+        {"tick count", [](pc::Machine& mm) { mm.peek16(0x40, 0x6C); }},
+        {"live count", [](pc::Machine& mm) { mm.in8(0x40); }},
+        {"latched count and tick count", [](pc::Machine& mm) { latch(mm); mm.peek16(0x40, 0x6C); }},
+        {"latched count", [](pc::Machine& mm) { latch(mm); }},
+    };
+    constexpr uint64_t kReadings = 200;
+    for (const Reading& r : readings) {
+        m.activity();
+        uint64_t before = m.clock().idles();
+        for (uint64_t i = 0; i < kReadings; ++i) r.read(m);
+        EXPECT_EQ(m.clock().idles() - before, kReadings - pc::Machine::kBusyPolls) << r.name;
+    }
+}
+
 }  // namespace
 
 namespace {
