@@ -24,6 +24,7 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure --timeout 300 -j $(JOBS)
 
 bench: build
+	@tools/deps.sh time
 	@bench/run.sh $(BUILD)
 
 install: build
