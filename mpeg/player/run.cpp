@@ -5,6 +5,7 @@
 #include "mpeg/decode/decode.h"
 #include "mpeg/output/output.h"
 #include "mpeg/output/raw_playback.h"
+#include "mpeg/output/raw_writer.h"
 #include "mpeg/player/console.h"
 #include "mpeg/player/options.h"
 #include "mpeg/player/time.h"
@@ -80,6 +81,9 @@ void decode_stream(Context& c) {
         if (!s.quiet) out_printf(c, "Frame %4d (%c)\n", frame, "?IPBD???"[c.stream.stream_params.pict_type & 7]);
         if (c.decoder.first_picture) {
             init_frame_stores(c);
+            // A picture of no pixels is refused before the named output file is truncated.
+            const StreamParams& p = c.stream.stream_params;
+            raw_frame_size(c, p.horizontal_size, p.vertical_size, s.true_colour);
             if (!s.screen_only) create_raw_file(c);
             init_output(c);
         }
