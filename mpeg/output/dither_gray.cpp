@@ -6,9 +6,14 @@ namespace torvo {
 
 void dither_gray(Context& c, const RowSource& src, int first_row, int count) {
     for (int j = 0; j < count; ++j) {
-        uint8_t* line = begin_line(c, size_t(src.width));
-        std::memcpy(line, src.luma(j), size_t(src.width));
-        emit_line(c, line, size_t(src.width), first_row + j);
+        const uint8_t* luma = src.luma(j);
+        // Without a screen the samples go to the file as they are, with no line between.
+        if (c.settings.adapter >= 0) {
+            uint8_t* line = begin_line(c, size_t(src.width));
+            std::memcpy(line, luma, size_t(src.width));
+            luma = line;
+        }
+        emit_line(c, luma, size_t(src.width), first_row + j);
     }
 }
 
