@@ -81,6 +81,22 @@ void coefficients(Context& c, int comp) {
             run = int16_t(e >> 10);
             const int lv = (e >> 4) & 63;
             level = int16_t(negative ? -lv : lv);
+        } else if (e == AC_ESCAPE) {
+            // Escape, run and level all lie in the window (at least 32 valid bits, at most
+            // 28 used): taken in one step, as getAC's reads one after another would.
+            run = int16_t((window >> 52) & 63);
+            const int l8 = int((window >> 44) & 255);
+            int used = 20;
+            if (l8 == 0) level = int16_t((window >> 36) & 255), used = 28;
+            else if (l8 == 128) level = int16_t(int((window >> 36) & 255) - 256), used = 28;
+            else level = int16_t(int8_t(uint8_t(l8)));
+            window <<= used;
+            nbits -= used;
+            if (nbits < 40) {
+                s.window = window, s.nbits = nbits;
+                top_up(c);
+                window = s.window, nbits = s.nbits;
+            }
         } else {
             s.window = window, s.nbits = nbits;
             getAC(c, run, level, i == 0);

@@ -238,13 +238,13 @@ inline constexpr auto ac_table_15 = vlc_detail::ac_table(vlc_detail::ac_codes, 1
 inline constexpr auto ac_table_16 = vlc_detail::ac_table(vlc_detail::ac_codes, 0, 16, 32);
 
 // getAC's common case in one look-up by the peeked value >> 8: the w >> 12 slot for
-// 64..255, the 64-slot table for 4..63; AC_LONG for escapes and every longer code.
+// 64..255, the 64-slot table for 4..63 (escape included); AC_LONG for every longer code.
 constexpr uint16_t AC_LONG = 0xFFF0;
 constexpr std::array<uint16_t, 256> ac_by_byte(bool first) {
     std::array<uint16_t, 256> t{};
     for (size_t v = 0; v < 256; ++v) {
         uint16_t e = v >= 64 ? (first ? ac_first : ac_next)[v >> 4] : v >= 4 ? ac_table_8[v] : AC_LONG;
-        t[v] = (e < 0x8000 || e == AC_EOB) ? e : AC_LONG;
+        t[v] = (e < 0x8000 || e == AC_EOB || e == AC_ESCAPE) ? e : AC_LONG;
     }
     return t;
 }
