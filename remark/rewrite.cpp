@@ -72,6 +72,9 @@ void put_id(uint8_t* p, const char* id, uint32_t size) {
 void remove_output(State& s) {
     doslib::Library& lib = s.lib;
     bool ours = names_file(s, s.out_name, s.out_handle);
+    // Emptied first: should the name not lead to it, or not go, no partial AVI stays.
+    doslib::seek_file(lib, s.out_handle, 0);
+    lib.machine.dos().write(s.out_handle, s.header_buffer, 0);
     doslib::close_file(lib, s.out_handle);
     s.out_handle = 0;
     if (ours) doslib::delete_file(lib, s.out_name);
