@@ -33,6 +33,18 @@ void report_zero_levels(Context& c, int zeros) {
     for (int k = 0; k < zeros; ++k) out_printf(c, ".");
 }
 
+// The entry of a code of nine to sixteen bits (w: the next 16 bits, below 0400h) by the
+// position of its first 1; AC_UNUSED where there is none, which getAC reports.
+inline uint16_t long_code(uint32_t w) {
+    if (w < 0x0010) return AC_UNUSED;
+    static constexpr const uint16_t* tables[6] = {ac_table_10_12.data(), ac_table_10_12.data(),
+                                                  ac_table_13.data(),    ac_table_14.data(),
+                                                  ac_table_15.data(),    ac_table_16.data()};
+    static constexpr int shifts[6] = {6, 4, 3, 2, 1, 0};
+    const int k = __builtin_clz(w) - 22;  // 0 for 0200h..03FFh, ... 5 for 0010h..001Fh
+    return tables[k][w >> shifts[k]];
+}
+
 // The coefficient list of one block; with Dequant each value is inverse quantised as it
 // is read, exactly as decode_block followed by dequant_intra or dequant_non_intra.
 template <bool Dequant, bool Intra>
@@ -67,7 +79,8 @@ void coefficients(Context& c, int comp) {
     const uint16_t* table = (i == 0 ? ac_first_by_byte : ac_next_by_byte).data();
     for (;;) {
         int16_t run = 0, level = 0;
-        const uint16_t e = table[window >> 56];
+        uint16_t e = table[window >> 56];
+        if (e == AC_LONG) e = long_code(uint32_t(window >> 48));
         if (e < 0x8000) {
             const int length = (e & 15) + 1;
             const int negative = int((window >> (63 - length)) & 1);
