@@ -90,7 +90,7 @@ typedef int16_t lanes __attribute__((vector_size(16)));
 typedef int32_t wide __attribute__((vector_size(32)));
 
 // Upper half of the 32-bit product of a 16-bit value (each lane) and a constant.
-inline int hi(int a, int k) { return (int32_t(int16_t(a)) * k) >> 16; }
+[[maybe_unused]] inline int hi(int a, int k) { return (int32_t(int16_t(a)) * k) >> 16; }
 #if TORVO_SSE2
 // pmulhw is exactly this: the upper 16 bits of each signed 16x16-bit product.
 inline lanes hi(lanes a, int k) { return lanes(_mm_mulhi_epi16(__m128i(a), _mm_set1_epi16(int16_t(k)))); }
