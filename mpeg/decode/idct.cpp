@@ -85,18 +85,21 @@ namespace {
 constexpr int K0 = 8867, K1 = 12539, K2 = -30274, K3 = 4520, K4 = 18205, K5 = -27246,
               K6 = 19266, K7 = -6393, K8 = -32138, K9 = 23170;
 
-// Eight lanes of 16-bit values: the column pass transforms eight columns at once.
+// Eight lanes of 16-bit values: the column pass transforms eight columns at once. The
+// transform's sums wrap to 16 bits, so it runs on unsigned lanes (where wrapping is
+// defined); products and the final shift take the same bits as signed lanes.
 typedef int16_t lanes __attribute__((vector_size(16)));
+typedef uint16_t ulanes __attribute__((vector_size(16)));
 typedef int32_t wide __attribute__((vector_size(32)));
 
 // Upper half of the 32-bit product of a 16-bit value (each lane) and a constant.
 [[maybe_unused]] inline int hi(int a, int k) { return (int32_t(int16_t(a)) * k) >> 16; }
 #if TORVO_SSE2
 // pmulhw is exactly this: the upper 16 bits of each signed 16x16-bit product.
-inline lanes hi(lanes a, int k) { return lanes(_mm_mulhi_epi16(__m128i(a), _mm_set1_epi16(int16_t(k)))); }
+inline ulanes hi(ulanes a, int k) { return ulanes(_mm_mulhi_epi16(__m128i(a), _mm_set1_epi16(int16_t(k)))); }
 
 // Rows become columns: lane r of x[k] takes lane k of x[r].
-inline void transpose(lanes* x) {
+inline void transpose(ulanes* x) {
     __m128i a0 = _mm_unpacklo_epi16(__m128i(x[0]), __m128i(x[1])), a1 = _mm_unpackhi_epi16(__m128i(x[0]), __m128i(x[1]));
     __m128i a2 = _mm_unpacklo_epi16(__m128i(x[2]), __m128i(x[3])), a3 = _mm_unpackhi_epi16(__m128i(x[2]), __m128i(x[3]));
     __m128i a4 = _mm_unpacklo_epi16(__m128i(x[4]), __m128i(x[5])), a5 = _mm_unpackhi_epi16(__m128i(x[4]), __m128i(x[5]));
@@ -105,14 +108,14 @@ inline void transpose(lanes* x) {
     __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
     __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
     __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-    x[0] = lanes(_mm_unpacklo_epi64(b0, b4)), x[1] = lanes(_mm_unpackhi_epi64(b0, b4));
-    x[2] = lanes(_mm_unpacklo_epi64(b1, b5)), x[3] = lanes(_mm_unpackhi_epi64(b1, b5));
-    x[4] = lanes(_mm_unpacklo_epi64(b2, b6)), x[5] = lanes(_mm_unpackhi_epi64(b2, b6));
-    x[6] = lanes(_mm_unpacklo_epi64(b3, b7)), x[7] = lanes(_mm_unpackhi_epi64(b3, b7));
+    x[0] = ulanes(_mm_unpacklo_epi64(b0, b4)), x[1] = ulanes(_mm_unpackhi_epi64(b0, b4));
+    x[2] = ulanes(_mm_unpacklo_epi64(b1, b5)), x[3] = ulanes(_mm_unpackhi_epi64(b1, b5));
+    x[4] = ulanes(_mm_unpacklo_epi64(b2, b6)), x[5] = ulanes(_mm_unpackhi_epi64(b2, b6));
+    x[6] = ulanes(_mm_unpacklo_epi64(b3, b7)), x[7] = ulanes(_mm_unpackhi_epi64(b3, b7));
 }
 #else
-inline lanes hi(lanes a, int k) {
-    return __builtin_convertvector((__builtin_convertvector(a, wide) * k) >> 16, lanes);
+inline ulanes hi(ulanes a, int k) {
+    return ulanes(__builtin_convertvector((__builtin_convertvector(lanes(a), wide) * k) >> 16, lanes));
 }
 #endif
 
@@ -143,7 +146,7 @@ inline void idct8(T* x) {
 
 // Row passes, then the column passes eight columns at a time with the final (y + 3) >> 3.
 void fast_idct(int16_t* block) {
-    lanes x[8];
+    ulanes x[8];
 #if TORVO_SSE2
     // The row passes eight rows at once on the transposed block.
     std::memcpy(x, block, sizeof x);
@@ -155,7 +158,7 @@ void fast_idct(int16_t* block) {
     std::memcpy(x, block, sizeof x);
 #endif
     idct8(x);
-    for (auto& v : x) v = (v + 3) >> 3;
+    for (auto& v : x) v = ulanes(lanes(v + 3) >> 3);
     std::memcpy(block, x, sizeof x);
 }
 
