@@ -35,7 +35,13 @@ void read_file_bytes(Context& c, const char* file_name, const char* message, int
                      uint32_t count) {
     pc::Dos& dos = c.machine.dos();
     uint16_t h = open_or_fail(c, file_name, message);
-    dos.seek(h, offset, 0);
+    // Playback reopens the file and seeks in it: a pipe cannot be played, and its bytes
+    // from another place would pass for a header.
+    pc::DosResult at = dos.seek(h, offset, 0);
+    if (!at.ok() || at.value != uint32_t(offset)) {
+        dos.close(h);
+        fatal_error(c, "%s", message);
+    }
     dos.read(h, bytes, count);
     dos.close(h);
 }

@@ -222,3 +222,17 @@ TEST(EndToEnd, ScreenKeepsToThePictureRate) {
 }
 
 }  // namespace
+
+// Playback reopens its file and seeks in it, so a raw file given as a pipe cannot be
+// played: it is refused as an input that cannot be opened, not read from the wrong place
+// (which once passed stray frame bytes off as a header and said "Out of memory").
+TEST(EndToEnd, RawFileFromAPipeIsRefusedClearly) {
+    TempDir dir;
+    std::string raw = dir.path + "/pictures.raw";
+    ASSERT_EQ(pcrun(dir, std::string("-- torvo -q ") + kStream + " " + raw).code, 0);
+    std::string cmd = std::string("bash -c '") + PCRUN + " --headless --clock virtual -- torvo <(cat " + raw +
+                      ") </dev/null >/dev/null 2>" + dir.path + "/stderr'";
+    int status = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+    EXPECT_EQ(slurp(dir.path + "/stderr"), "Couldn't open input file\n");
+}
