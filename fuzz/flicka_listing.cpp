@@ -1,4 +1,5 @@
-// Flicka's header (-H) and comment (-C) listings of one file; Esc answers a pager prompt.
+// Flicka's header (-H) or comment (-C) listing of one file, as bit 0 of the first byte
+// picks; Esc answers a pager prompt.
 #include "avi/flicka.h"
 #include "fuzz/harness.h"
 #include "fuzz/targets.h"
@@ -6,9 +7,9 @@
 namespace fuzz {
 
 bool flicka_listing(const uint8_t* data, size_t size) {
-    std::string in = put_file("in.avi", data, size);
-    run(flicka::run, {"flicka", in, "-H"}, "1s:esc");
-    run(flicka::run, {"flicka", in, "-C"}, "1s:esc");
+    if (size < 1) return true;
+    std::string in = put_file("IN.AVI", data + 1, size - 1);
+    run(flicka::run, {"flicka", in, (data[0] & 1) ? "-C" : "-H"}, "1s:esc");
     return true;
 }
 

@@ -70,18 +70,21 @@ int run(Program program, std::vector<std::string> args, const std::string& keys)
     config.out_fd = null_out;
     config.err_fd = null_out;
     pc::Machine machine(config);
+    // Files in the scratch directory go by their bare names, the program running in that
+    // directory: written in capitals, as the programs spell them, they are found at once
+    // instead of by reading every directory on the way.
+    const std::string prefix = scratch_dir() + "/";
     std::vector<char*> argv;
     for (auto& a : args) {
-        // Flicka takes '/' and '-' anywhere on its command line for an option, so file names
-        // go in DOS form.
-        if (a.rfind(scratch_dir(), 0) == 0)
-            for (char& c : a)
-                if (c == '/') c = '\\';
+        if (a.rfind(prefix, 0) == 0) a.erase(0, prefix.size());
         argv.push_back(a.data());
     }
     argv.push_back(nullptr);
+    static const int here = open(".", O_RDONLY | O_DIRECTORY);
+    if (chdir(scratch_dir().c_str()) != 0) return -1;
     int code = program(int(args.size()), argv.data(), machine);
     machine.shutdown();
+    if (here < 0 || fchdir(here) != 0) return -1;
     return code;
 }
 

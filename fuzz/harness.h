@@ -12,12 +12,13 @@ namespace fuzz {
 // A scratch directory of this process, made once (in memory when /dev/shm is there) and
 // removed with its files when the process ends.
 const std::string& scratch_dir();
-// Writes bytes to scratch_dir()/name and returns the path.
+// Writes bytes to scratch_dir()/name and returns the path; names in capitals are found
+// without a directory search.
 std::string put_file(const std::string& name, const uint8_t* data, size_t size);
 // Whether the file at path holds exactly these bytes.
 bool file_holds(const std::string& path, const uint8_t* data, size_t size);
-// Runs program(argv) on a fresh machine; keys is a pcrun-style key script. Arguments naming
-// files in scratch_dir() are handed over with DOS separators.
+// Runs program(argv) on a fresh machine in scratch_dir(); keys is a pcrun-style key script.
+// Arguments naming files in scratch_dir() are handed over as bare names.
 using Program = int (*)(int, char**, pc::Machine&);
 int run(Program program, std::vector<std::string> args, const std::string& keys = "");
 

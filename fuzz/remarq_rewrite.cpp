@@ -15,9 +15,9 @@ bool remarq_rewrite(const uint8_t* data, size_t size) {
     if (text_size > size) text_size = size;
     const uint8_t* avi_data = data + text_size;
     const size_t avi_size = size - text_size;
-    std::string text = put_file("comment.txt", data, text_size);
-    std::string avi = put_file("in.avi", avi_data, avi_size);
-    std::string out = scratch_dir() + "/out.avi";
+    std::string text = put_file("COMMENT.TXT", data, text_size);
+    std::string avi = put_file("IN.AVI", avi_data, avi_size);
+    std::string out = scratch_dir() + "/OUT.AVI";
     run(remarq::run, {"remarq", avi, text, out});
     return file_holds(text, data, text_size) && file_holds(avi, avi_data, avi_size);
 }

@@ -16,9 +16,10 @@ inline bool is_code(const uint8_t* p, const char* code) { return std::memcmp(p, 
 inline uint32_t find_code(const uint8_t* buf, uint32_t size, uint32_t from, uint32_t length, const char* code) {
     if (from >= size) return size;
     uint32_t end = from + length < size ? from + length : size;
-    for (uint32_t i = from; i < end && i + 4 <= size; ++i)
-        if (is_code(buf + i, code)) return i;
-    return size;
+    // A code may start at end - 1 and run on past it, within the buffer.
+    uint32_t last = end + 3 < size ? end + 3 : size;
+    const void* hit = memmem(buf + from, last - from, code, 4);
+    return hit ? uint32_t(static_cast<const uint8_t*>(hit) - buf) : size;
 }
 
 }  // namespace flicka

@@ -9,9 +9,16 @@
 
 namespace torvo {
 
-void init_idct(Context& c) {
-    DecoderState& d = c.decoder;
-    for (int i = -512; i < 512; ++i) d.idct_clip_table[i + 512] = int16_t(std::clamp(i, -256, 255));
+namespace {
+
+struct IdctTables {
+    int16_t clip[1024];
+    int16_t basis[64][64];
+};
+
+IdctTables make_idct_tables() {
+    IdctTables t;
+    for (int i = -512; i < 512; ++i) t.clip[i + 512] = int16_t(std::clamp(i, -256, 255));
     const double pi = std::acos(-1.0);
     for (int u = 0; u < 8; ++u) {
         for (int v = 0; v < 8; ++v) {
@@ -21,10 +28,22 @@ void init_idct(Context& c) {
             for (int j = 0; j < 8; ++j) {
                 double row = std::cos((j + 0.5) * u * pi / 8) * scale;
                 for (int i = 0; i < 8; ++i)
-                    d.basis_images[8 * u + v][8 * j + i] = int16_t(std::floor(row * column[i] + 0.5));
+                    t.basis[8 * u + v][8 * j + i] = int16_t(std::floor(row * column[i] + 0.5));
             }
         }
     }
+    return t;
+}
+
+}  // namespace
+
+// The tables are the same for every run; a process that decodes many streams works them out
+// once.
+void init_idct(Context& c) {
+    static const IdctTables tables = make_idct_tables();
+    DecoderState& d = c.decoder;
+    std::memcpy(d.idct_clip_table, tables.clip, sizeof tables.clip);
+    std::memcpy(d.basis_images, tables.basis, sizeof tables.basis);
 }
 
 void sparse_idct(const DecoderState& d, int16_t* block) {

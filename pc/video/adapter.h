@@ -4,10 +4,12 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
 #include "pc/regs.h"
+#include "pc/zeroed_bytes.h"
 
 namespace pc {
 
@@ -75,29 +77,6 @@ struct BankRegisters {
     std::array<uint8_t, 256> crtc{};
 };
 
-// Bytes that read as zeros and take no host memory until written: a program that never
-// draws (a decode to a file) does not pay for the megabyte of video memory.
-template <typename T>
-struct zeroed_allocator {
-    using value_type = T;
-    zeroed_allocator() = default;
-    template <typename U>
-    zeroed_allocator(const zeroed_allocator<U>&) {}
-    T* allocate(size_t n) {
-        if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
-        throw std::bad_alloc();
-    }
-    void deallocate(T* p, size_t) { std::free(p); }
-    // Value-less construction leaves calloc's zeros in place instead of writing them.
-    template <typename U>
-    void construct(U* p) { ::new (static_cast<void*>(p)) U; }
-    template <typename U, typename... Args>
-    void construct(U* p, Args&&... args) { ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...); }
-    template <typename U>
-    bool operator==(const zeroed_allocator<U>&) const { return true; }
-};
-using zeroed_bytes = std::vector<uint8_t, zeroed_allocator<uint8_t>>;
-
 struct AdapterState {
     explicit AdapterState(Machine& machine);
     Machine& m;
@@ -110,6 +89,7 @@ struct AdapterState {
     uint8_t border = 0;
     std::array<uint8_t, 17> attribute_palette{};
     bool refresh_on = true;
+    bool vram_written = false;  // handed out for writing since the last clear
     bool font_8x8 = false;
 
     bool has_vesa() const;

@@ -12,6 +12,7 @@ void draw_glyph(AdapterState& s, int row, int col, uint8_t c, uint8_t colour) {
     unsigned bytes = mode.bits / 8;
     uint32_t pitch = uint32_t(mode.width) * bytes;
     const uint8_t* glyph = glyph8x8(c);
+    s.vram_written = true;
     for (int y = 0; y < 8; ++y) {
         uint8_t* line = s.vram.data() + (uint32_t(row) * 8 + y) * pitch + uint32_t(col) * 8 * bytes;
         for (int x = 0; x < 8; ++x) {

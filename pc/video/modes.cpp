@@ -75,8 +75,12 @@ void AdapterState::set_mode(const ModeSpec& spec, bool clear) {
     font_8x8 = false;
     dac.component = 0;
     default_palette(dac);
-    // One memset: a byte loop here costs a sanitizer check per byte of the 1 MB.
-    if (clear) std::memset(vram.data(), 0, kVideoMemory);
+    // Memory nobody wrote since the last clear is still zeros; one memset otherwise (a byte
+    // loop costs a sanitizer check per byte of the 1 MB).
+    if (clear && vram_written) {
+        std::memset(vram.data(), 0, kVideoMemory);
+        vram_written = false;
+    }
 }
 
 void AdapterState::set_window(int window, uint32_t offset) {

@@ -36,7 +36,7 @@ struct Shown {
         mode = s.mode;
         refresh = s.refresh_on;
         dac = s.dac.rgb;
-        vram.assign(s.vram.begin(), s.vram.begin() + n);
+        vram.assign(s.vram.data(), s.vram.data() + n);
         return true;
     }
 };
@@ -212,6 +212,7 @@ uint8_t* Video::far_ptr(uint16_t seg, uint16_t off) {
     if (seg >= kRomSegment) return s.rom.data() + (uint32_t(seg - kRomSegment) << 4) + off;
     uint16_t window_seg = seg >= kWindowBSegment ? kWindowBSegment : 0xA000;
     uint32_t inside = (uint32_t(seg - window_seg) << 4) + off;
+    s.vram_written = true;
     return s.vram.data() + impl_->base_for(seg) + inside;
 }
 

@@ -3,6 +3,7 @@
 // read_frame from disk.
 #include <cstring>
 #include <gtest/gtest.h>
+#include "avi/player/bytes.h"
 #include "avi/player/player.h"
 #include "tests/flicka/harness.h"
 
@@ -263,4 +264,27 @@ TEST(NextFrame, TheWordMovieInACommentIsNotTheMoviList) {
         auto want = expected(spec, built, c.index == Index::kNone);
         EXPECT_EQ(take(h, 3), want);
     }
+}
+
+// The four-character-code search: a code may start anywhere before the end of the range
+// and run past it, but never past the buffer.
+TEST(FindCode, RangeAndBufferEnds) {
+    const uint8_t buf[] = {'x', 'm', 'o', 'v', 'i', 'm', 'o', 'v', 'i', 'y', 'm', 'o', 'v'};
+    const uint32_t n = sizeof buf;
+    struct Case {
+        uint32_t size, from, length, expected;
+    } cases[] = {
+        {n, 0, n, 1},      // first of two
+        {n, 2, n, 5},      // the search starts past the first
+        {n, 0, 2, 1},      // starts inside the range, runs on past it
+        {n, 0, 1, n},      // starts past the range
+        {n, 6, n, n},      // only "mov" at the very end: cut by the buffer
+        {8, 2, 10, 8},     // the second cut by a smaller size
+        {n, n, 4, n},      // from at the end
+        {n, n + 5, 4, n},  // from beyond it
+        {3, 0, 3, 3},      // a buffer shorter than a code
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(flicka::find_code(buf, c.size, c.from, c.length, "movi"), c.expected)
+            << "size " << c.size << " from " << c.from << " length " << c.length;
 }

@@ -1,5 +1,6 @@
 // The video BIOS functions the players use besides the VESA ones.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include "pc/video/video.h"
 #include "tests/pc_video/bios.h"
@@ -49,6 +50,21 @@ TEST(VideoBios, ModeSetClearsMemoryUnlessBit7) {
     EXPECT_EQ(m.video().memory()[10], 9);
     int10(m, 0x0013);
     EXPECT_EQ(m.video().memory()[10], 0);
+    // Text drawn by the BIOS is cleared too, also after a mode set that kept memory.
+    int10(m, 0x0093);
+    std::memcpy(m.far_ptr(0x2000, 0), "1", 1);
+    pc::Regs r;
+    r.ax = 0x1300;
+    r.bx = 0x000F;
+    r.cx = 1;
+    r.es = 0x2000;
+    m.int10(r);
+    const uint8_t* v = m.video().memory();
+    ASSERT_NE(std::count(v, v + 8 * 320, 0x0F), 0);
+    int10(m, 0x0093);
+    ASSERT_NE(std::count(v, v + 8 * 320, 0x0F), 0);
+    int10(m, 0x0013);
+    EXPECT_EQ(std::count(v, v + 8 * 320, 0x0F), 0);
 }
 
 TEST(VideoBios, RefreshOffBlanksTheScreenUntilTheNextModeSet) {

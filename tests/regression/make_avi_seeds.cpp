@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
     for (const auto& seed : seeds()) {
         const Bytes avi = avi_writer::build(seed.spec).bytes;
         write(corpus + "flicka_play/" + seed.name, {seed.play_options}, avi);
-        write(corpus + "flicka_listing/" + seed.name, {}, avi);
+        write(corpus + "flicka_listing/" + seed.name, {0}, avi);             // -H
+        write(corpus + "flicka_listing/" + seed.name + "_comments", {1}, avi);  // -C
         Bytes prefix = {uint8_t(text.size()), 0};
         prefix.insert(prefix.end(), text.begin(), text.end());
         write(corpus + "remarq_rewrite/" + seed.name, prefix, avi);
