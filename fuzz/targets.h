@@ -15,9 +15,15 @@ bool flicka_play(const uint8_t* data, size_t size);
 bool flicka_listing(const uint8_t* data, size_t size);
 bool remarq_rewrite(const uint8_t* data, size_t size);
 
+// Inputs the fuzzer passes over because they only make a run slow (pictures far larger than
+// the input could fill). Kept inputs run whatever they declare.
+bool torvo_stream_worth_fuzzing(const uint8_t* data, size_t size);
+bool torvo_raw_worth_fuzzing(const uint8_t* data, size_t size);
+
 struct Target {
     const char* name;
     bool (*one_input)(const uint8_t*, size_t);
+    bool (*worth_fuzzing)(const uint8_t*, size_t) = nullptr;
 };
 // Every target by its name (the name of its corpus directory and of its fuzz_ binary).
 const std::vector<Target>& targets();

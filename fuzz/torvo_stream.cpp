@@ -1,21 +1,18 @@
 // TORVO decoding a stream to a raw file. The first byte picks the run: bits 0-2 the output
 // method (mod 5, so every dither and true colour), bit 3 the full-range palette, bits 4-7
 // a screen adapter drawn on as well (0-10), the trace level (11-14: -v to -vvvv) or a
-// quiet run (15). Streams declaring pictures of more than 16,384 samples are passed over: a
-// few bytes of picture headers would otherwise make the run pad and dither megabytes, and
-// 1024x16 or 16x1024 still reach every clipping path of the screen adapters.
+// quiet run (15). The fuzzer passes over streams declaring pictures of more than 16,384
+// samples: a few bytes of picture headers would otherwise make the run pad and dither
+// megabytes, and 1024x16 or 16x1024 still reach every clipping path of the screen adapters.
 #include "fuzz/harness.h"
 #include "fuzz/targets.h"
 #include "mpeg/torvo.h"
 
 namespace fuzz {
 
-namespace {
-
-constexpr uint32_t kMaxArea = 16384;
-
-bool pictures_small(const uint8_t* data, size_t size) {
-    for (size_t i = 0; i + 7 <= size; ++i)
+bool torvo_stream_worth_fuzzing(const uint8_t* data, size_t size) {
+    constexpr uint32_t kMaxArea = 16384;
+    for (size_t i = 1; i + 7 <= size; ++i)
         if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && data[i + 3] == 0xB3) {
             uint32_t width = uint32_t(data[i + 4]) << 4 | data[i + 5] >> 4;
             uint32_t height = uint32_t(data[i + 5] & 15) << 8 | data[i + 6];
@@ -24,10 +21,8 @@ bool pictures_small(const uint8_t* data, size_t size) {
     return true;
 }
 
-}  // namespace
-
 bool torvo_stream(const uint8_t* data, size_t size) {
-    if (size < 1 || !pictures_small(data + 1, size - 1)) return true;
+    if (size < 1) return true;
     const uint8_t pick = data[0];
     const int high = pick >> 4;
     std::vector<std::string> args = {"torvo", "-d" + std::to_string((pick & 7) % 5)};
