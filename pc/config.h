@@ -20,6 +20,7 @@ struct MachineConfig {
     bool vesa_window_b = false;       // VESA window A not writable, window B is
     bool vesa_no_winfunc = false;     // the far window function does not answer 4Fh
     bool vesa_no_resolution = false;  // ModeAttributes bit 1 clear
+    uint32_t vesa_granularity_kb = 64;  // step of the VESA window positions, 1 to 64 KB
     // Host descriptors behind DOS handles 0, 1 and 2 (tests point them at pipes or files).
     int in_fd = 0, out_fd = 1, err_fd = 2;
 };

@@ -47,7 +47,7 @@ void mode_info(AdapterState& s, Regs& r) {
     put16(b + 0, attributes);
     b[2] = c.vesa_window_b ? 0x03 : 0x07;  // window A: exists, readable, writable
     b[3] = c.vesa_window_b ? 0x05 : 0x00;  // window B: exists, writable
-    put16(b + 4, 64);                       // WinGranularity, KB
+    put16(b + 4, uint16_t(c.vesa_granularity_kb));  // WinGranularity, KB
     put16(b + 6, 64);                       // WinSize, KB
     put16(b + 8, 0xA000);
     put16(b + 10, c.vesa_window_b ? kWindowBSegment : 0);
@@ -97,8 +97,9 @@ void vesa_window_function(AdapterState& s, Regs& r) {
         r.ax = kFailed;
         return;
     }
-    if (r.bh == 0) s.set_window(window, uint32_t(r.dx) << 16);
-    else r.dx = uint16_t(s.window_base[window] >> 16);
+    const uint32_t step = s.m.config().vesa_granularity_kb * 1024;
+    if (r.bh == 0) s.set_window(window, uint32_t(r.dx) * step);
+    else r.dx = uint16_t(s.window_base[window] / step);
     r.ax = kOk;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include "avi/context.h"
 #include "avi/player/display.h"
 #include "avi/player/draw.h"
@@ -197,10 +198,12 @@ TEST_F(DisplayRun, FrameNumberFallsBackToTheBorderColourWhenWhiteIsEntryZero) {
 }
 
 TEST_F(DisplayRun, SvgaRefusalPrintsOnlyForASingleFile) {
-    for (bool several : {false, true}) {
-        SCOPED_TRACE(several);
+    // No VESA BIOS, and one whose window steps do not divide 64 KB.
+    for (auto [several, granularity] : {std::pair{false, 0u}, std::pair{true, 0u}, std::pair{false, 3u}}) {
+        SCOPED_TRACE(testing::Message() << several << " " << granularity);
         pc::MachineConfig config;
-        config.no_vesa = true;
+        config.no_vesa = granularity == 0;
+        if (granularity) config.vesa_granularity_kb = granularity;
         start(true, config);
         ctx().player.several_files = several;
         flicka::set_display_mode(ctx());

@@ -90,12 +90,13 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    fs::path play(const std::string& file, const char* mode) {
-        fs::path rec = dir_ / (file + mode);
+    fs::path play(const std::string& file, const char* mode, uint32_t granularity_kb = 64) {
+        fs::path rec = dir_ / (file + mode + std::to_string(granularity_kb));
         fs::create_directories(rec);
         pc::MachineConfig config;
         config.headless = true;
         config.virtual_clock = true;
+        config.vesa_granularity_kb = granularity_kb;
         config.record_dir = rec.string();
         // A relative name: the option search covers the file name too, and a directory
         // such as /tmp/flicka... would read as -F.
@@ -169,6 +170,21 @@ TEST_F(Peer, FramesMatchTheReferenceDecodeInBothModes) {
         for (auto& f : small)
             if (found < expected.size() && f == expected[found]) ++found;
         EXPECT_EQ(found, expected.size()) << "320x200 frame " << found << " is not the 640x480 one with rows dropped";
+    }
+}
+
+// A VESA BIOS whose window moves in smaller steps than 64 KB gets the same positions in its
+// own units: every screen recorded is the same as with 64 KB steps.
+TEST_F(Peer, SvgaScreensAreTheSameAtEveryWindowGranularity) {
+    for (const auto& file : flicka_test::peer_files()) {
+        SCOPED_TRACE(file.name);
+        avi_writer::write_file((dir_ / file.name).string(), avi_writer::build(file.spec).bytes);
+        std::vector<int> every_row(480);
+        for (int i = 0; i < 480; ++i) every_row[size_t(i)] = i;
+        const auto whole = crops(play(file.name, "-M2"), 0, 640, every_row);
+        ASSERT_FALSE(whole.empty());
+        for (uint32_t kb : {1u, 4u, 16u, 32u})
+            EXPECT_TRUE(crops(play(file.name, "-M2", kb), 0, 640, every_row) == whole) << kb << " KB steps";
     }
 }
 

@@ -101,6 +101,27 @@ TEST(WindowCopy, LineAcrossABankBoundaryLandsWhole) {
     }
 }
 
+// A VESA BIOS with finer window steps than 64 KB: the window moves in its units and each
+// line, split or not, lands at its linear place.
+TEST(WindowCopy, VesaWindowStepsBelow64K) {
+    for (uint32_t kb : {1u, 4u, 16u, 32u}) {
+        SCOPED_TRACE(std::to_string(kb) + " KB steps");
+        pc::MachineConfig cfg = headless();
+        cfg.vesa_granularity_kb = kb;
+        pc::Machine m(cfg);
+        torvo::Context c(m);
+        c.settings.adapter = 1;
+        torvo::set_graphics_mode(c, 640, 480);
+        ASSERT_EQ(c.adapter.display_mode.WinGranularity, kb);
+        std::vector<uint8_t> line(640);
+        for (size_t i = 0; i < line.size(); ++i) line[i] = uint8_t(i % 251 + 1);
+        for (uint32_t offset : {65536u - 100u, 70000u, 3u * 65536u - 1u, 4u * 65536u + 1000u}) {
+            torvo::window_copy(c, offset, line.data(), uint16_t(line.size()));
+            EXPECT_TRUE(std::equal(line.begin(), line.end(), m.video().memory() + offset)) << offset;
+        }
+    }
+}
+
 // The VESA variations: window A not writable (window B and its segment serve every write
 // and bank), no resolution fields (the default screen, BytesPerScanLine still the BIOS's),
 // and a granularity of 0 (taken as 64 KB).

@@ -94,6 +94,21 @@ TEST(Vesa, WindowFunctionThroughTheFarPointer) {
     EXPECT_EQ(r.dx, 3);
 }
 
+// The window position is given and read back in the granularity's units.
+TEST(Vesa, WindowPositionsInGranularityUnits) {
+    for (uint32_t kb : {1u, 4u, 16u, 64u}) {
+        pc::MachineConfig c = quiet_config();
+        c.vesa_granularity_kb = kb;
+        pc::Machine m(c);
+        int10(m, 0x4F02, 0x0101);
+        int10(m, 0x4F01, 0, 0x0101, 0, kBuf, 0);
+        EXPECT_EQ(word(m.far_ptr(kBuf, 0) + 4), kb);
+        EXPECT_EQ(int10(m, 0x4F05, 0, 0, 5).ax, 0x004F);
+        EXPECT_EQ(m.video().window_offset(0), 5 * kb * 1024) << kb;
+        EXPECT_EQ(int10(m, 0x4F05, 0x0100).dx, 5) << kb;
+    }
+}
+
 TEST(Vesa, ConfiguredFaults) {
     {
         pc::MachineConfig c = quiet_config();

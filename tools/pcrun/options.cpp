@@ -61,6 +61,11 @@ const std::vector<Option> kOptions = {
      [](pc::MachineConfig& c, const char*, std::string&) { c.vesa_no_winfunc = true; return true; }},
     {"--vesa-no-resolution", nullptr, "VESA modes report no resolution information",
      [](pc::MachineConfig& c, const char*, std::string&) { c.vesa_no_resolution = true; return true; }},
+    {"--vesa-granularity", "KB", "step of the VESA window positions (default 64)",
+     [](pc::MachineConfig& c, const char* v, std::string& e) {
+         if (!number(v, 1, 64, c.vesa_granularity_kb)) { e = "--vesa-granularity takes a number of KB from 1 to 64"; return false; }
+         return true;
+     }},
 };
 
 }  // namespace
