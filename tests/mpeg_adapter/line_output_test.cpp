@@ -83,6 +83,17 @@ TEST(ScreenWrite, PictureLandsCentredOnEveryAdapter) {
     }
 }
 
+// Lines of 640 bytes copied to offsets before, across and after bank boundaries land whole
+// at their linear places.
+void expect_lines_land(pc::Machine& m, torvo::Context& c) {
+    std::vector<uint8_t> line(640);
+    for (size_t i = 0; i < line.size(); ++i) line[i] = uint8_t(i % 251 + 1);
+    for (uint32_t offset : {65536u - 100u, 70000u, 3u * 65536u - 1u, 4u * 65536u + 1000u}) {
+        torvo::window_copy(c, offset, line.data(), uint16_t(line.size()));
+        EXPECT_TRUE(std::equal(line.begin(), line.end(), m.video().memory() + offset)) << offset;
+    }
+}
+
 // A line that starts 100 bytes before a 64 KB boundary is split over two banks; with the
 // 4 KB granularity of Paradise it fits in one window position.
 TEST(WindowCopy, LineAcrossABankBoundaryLandsWhole) {
@@ -92,12 +103,7 @@ TEST(WindowCopy, LineAcrossABankBoundaryLandsWhole) {
         torvo::Context c(m);
         c.settings.adapter = int16_t(adapter);
         torvo::set_graphics_mode(c, 640, 480);
-        std::vector<uint8_t> line(640);
-        for (size_t i = 0; i < line.size(); ++i) line[i] = uint8_t(i % 251 + 1);
-        for (uint32_t offset : {65536u - 100u, 70000u, 3u * 65536u - 1u}) {
-            torvo::window_copy(c, offset, line.data(), uint16_t(line.size()));
-            EXPECT_TRUE(std::equal(line.begin(), line.end(), m.video().memory() + offset)) << offset;
-        }
+        expect_lines_land(m, c);
     }
 }
 
@@ -113,12 +119,7 @@ TEST(WindowCopy, VesaWindowStepsBelow64K) {
         c.settings.adapter = 1;
         torvo::set_graphics_mode(c, 640, 480);
         ASSERT_EQ(c.adapter.display_mode.WinGranularity, kb);
-        std::vector<uint8_t> line(640);
-        for (size_t i = 0; i < line.size(); ++i) line[i] = uint8_t(i % 251 + 1);
-        for (uint32_t offset : {65536u - 100u, 70000u, 3u * 65536u - 1u, 4u * 65536u + 1000u}) {
-            torvo::window_copy(c, offset, line.data(), uint16_t(line.size()));
-            EXPECT_TRUE(std::equal(line.begin(), line.end(), m.video().memory() + offset)) << offset;
-        }
+        expect_lines_land(m, c);
     }
 }
 
