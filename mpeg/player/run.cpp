@@ -64,6 +64,9 @@ void decode_stream(Context& c) {
 
     uint8_t magic[6] = {};
     if (read_input_start(c, magic, sizeof magic) == sizeof magic && std::memcmp(magic, "mhwanh", 6) == 0) {
+        // Playback reopens the file and seeks in it. A pipe is refused while it is still
+        // open: reopening a named one would wait for ever for a writer that has gone.
+        if (!dos.seek(uint16_t(c.stream.input_file), 0, 0).ok()) fatal_error(c, "Couldn't open input file\n");
         close_input(c);
         play_raw(c, s.input_name.c_str());
         return;

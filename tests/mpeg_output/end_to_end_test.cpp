@@ -1,6 +1,7 @@
 // TORVO run by pcrun as a person would see it: the recorded screen against the raw file
 // of the same run, and raw playback with its keys.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -225,14 +226,24 @@ TEST(EndToEnd, ScreenKeepsToThePictureRate) {
 
 // Playback reopens its file and seeks in it, so a raw file given as a pipe cannot be
 // played: it is refused as an input that cannot be opened, not read from the wrong place
-// (which once passed stray frame bytes off as a header and said "Out of memory").
+// (which once passed stray frame bytes off as a header and said "Out of memory"), and a
+// named pipe is refused before it is reopened (which waited for ever for a new writer).
 TEST(EndToEnd, RawFileFromAPipeIsRefusedClearly) {
     TempDir dir;
     std::string raw = dir.path + "/pictures.raw";
     ASSERT_EQ(pcrun(dir, std::string("-- torvo -q ") + kStream + " " + raw).code, 0);
-    std::string cmd = std::string("bash -c '") + PCRUN + " --headless --clock virtual -- torvo <(cat " + raw +
-                      ") </dev/null >/dev/null 2>" + dir.path + "/stderr'";
-    int status = std::system(cmd.c_str());
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
-    EXPECT_EQ(slurp(dir.path + "/stderr"), "Couldn't open input file\n");
+    const std::string fifo = dir.path + "/named.raw";
+    for (const std::string& input : {"<(cat " + raw + ")", fifo}) {
+        SCOPED_TRACE(input);
+        std::string writer;
+        if (input == fifo) {
+            ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+            writer = "cat " + raw + " >" + fifo + " 2>/dev/null & ";
+        }
+        std::string cmd = "bash -c '" + writer + "timeout 60 " + PCRUN + " --headless --clock virtual -- torvo " +
+                          input + " </dev/null >/dev/null 2>" + dir.path + "/stderr; s=$?; wait; exit $s'";
+        int status = std::system(cmd.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+        EXPECT_EQ(slurp(dir.path + "/stderr"), "Couldn't open input file\n");
+    }
 }
