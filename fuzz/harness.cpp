@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace fuzz {
 
@@ -33,6 +34,23 @@ struct Scratch {
     }
 };
 
+// A pseudo-terminal for the whole process, its output read and dropped by a thread of its
+// own so that writes never wait.
+int terminal_fd() {
+    static const int slave = [] {
+        int master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
+        int fd = open(ptsname(master), O_RDWR | O_NOCTTY);
+        std::thread([master] {
+            char buf[4096];
+            while (read(master, buf, sizeof buf) > 0) {
+            }
+        }).detach();
+        return fd;
+    }();
+    return slave;
+}
+
 }  // namespace
 
 const std::string& scratch_dir() {
@@ -59,7 +77,7 @@ bool file_holds(const std::string& path, const uint8_t* data, size_t size) {
     return got == size && (size == 0 || std::memcmp(bytes.data(), data, size) == 0);
 }
 
-int run(Program program, std::vector<std::string> args, const std::string& keys) {
+int run(Program program, std::vector<std::string> args, const std::string& keys, bool on_terminal) {
     static const int null_in = open("/dev/null", O_RDONLY);
     static const int null_out = open("/dev/null", O_WRONLY);
     pc::MachineConfig config;
@@ -67,7 +85,7 @@ int run(Program program, std::vector<std::string> args, const std::string& keys)
     config.virtual_clock = true;
     config.keys = keys;
     config.in_fd = null_in;
-    config.out_fd = null_out;
+    config.out_fd = on_terminal && terminal_fd() >= 0 ? terminal_fd() : null_out;
     config.err_fd = null_out;
     pc::Machine machine(config);
     // Files in the scratch directory go by their bare names, the program running in that

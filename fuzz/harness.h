@@ -19,7 +19,9 @@ std::string put_file(const std::string& name, const uint8_t* data, size_t size);
 bool file_holds(const std::string& path, const uint8_t* data, size_t size);
 // Runs program(argv) on a fresh machine in scratch_dir(); keys is a pcrun-style key script.
 // Arguments naming files in scratch_dir() are handed over as bare names.
+// On a terminal, standard output is a pseudo-terminal (its text drained and dropped), so the
+// machine's text screen is fed as on a user's console.
 using Program = int (*)(int, char**, pc::Machine&);
-int run(Program program, std::vector<std::string> args, const std::string& keys = "");
+int run(Program program, std::vector<std::string> args, const std::string& keys = "", bool on_terminal = false);
 
 }  // namespace fuzz

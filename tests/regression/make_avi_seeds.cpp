@@ -112,6 +112,8 @@ int main(int argc, char** argv) {
         write(corpus + "flicka_play/" + seed.name, {seed.play_options}, avi);
         write(corpus + "flicka_listing/" + seed.name, {0}, avi);             // -H
         write(corpus + "flicka_listing/" + seed.name + "_comments", {1}, avi);  // -C
+        write(corpus + "flicka_listing/" + seed.name + "_paged", {6}, avi);     // -H on a terminal
+        write(corpus + "flicka_listing/" + seed.name + "_comments_paged", {7}, avi);
         Bytes prefix = {uint8_t(text.size()), 0};
         prefix.insert(prefix.end(), text.begin(), text.end());
         write(corpus + "remarq_rewrite/" + seed.name, prefix, avi);
