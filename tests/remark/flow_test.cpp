@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <signal.h>
+#include <atomic>
 #include <cctype>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <thread>
+#include "pc/terminal.h"
 #include "tests/remark/remarq_run.h"
 
 namespace {
@@ -205,6 +209,51 @@ TEST_F(FlowTest, TextThatReadsShortIsNotWritten) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.output, kTitle + "\r\n\r\nCan not read: " + shown + "\r\n");
     EXPECT_FALSE(exists("out.avi"));
+}
+
+// Ctrl-Break while the frames are being copied (SIGINT once the output has grown past the
+// first 4 MB piece): the copy stops at its next look, the partial output is removed without
+// a message and the AVI is untouched. The copy can outrun the watcher on a fast disk, or the
+// signal come too near the end to count; the run is then tried again.
+TEST_F(FlowTest, CtrlBreakDuringTheCopyStopsIt) {
+    constexpr off_t kPiece = off_t(4) << 20;
+    avi_writer::AviSpec spec;
+    spec.chunks.push_back({"00db", Bytes(size_t(16 * kPiece), 0x5A)});
+    const Bytes avi = avi_writer::build(spec).bytes;
+    put("big.avi", avi);
+    const std::string out = files / "out.avi";
+    // A SIGINT that comes after the machine has gone is ignored, not the end of the test.
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGINT, &ignore, &before);
+    bool stopped_mid_copy = false;
+    for (int attempt = 0; attempt < 5 && !stopped_mid_copy; ++attempt) {
+        std::atomic<bool> done{false};
+        std::atomic<off_t> sent_at{0};
+        std::thread watcher([&] {
+            struct stat st {};
+            while (!done) {
+                if (stat(out.c_str(), &st) == 0 && st.st_size > kPiece) {
+                    sent_at = st.st_size;
+                    kill(getpid(), SIGINT);
+                    return;
+                }
+                usleep(20);
+            }
+        });
+        Result r = run_remarq({"big.avi", "t.txt", "out.avi"});
+        done = true;
+        watcher.join();
+        (void)pc::terminal::take_sigint();
+        if (sent_at == 0 || sent_at + 2 * kPiece >= off_t(avi.size())) continue;
+        stopped_mid_copy = true;
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.output, kTitle + "\r\nWriting OUT.AVI");
+        EXPECT_FALSE(exists("out.avi"));
+    }
+    sigaction(SIGINT, &before, nullptr);
+    EXPECT_EQ(get("big.avi"), avi);
+    if (!stopped_mid_copy) GTEST_SKIP() << "every copy ended before the break could reach it";
 }
 
 TEST_F(FlowTest, CtrlBreakStopsTheRun) {
