@@ -13,16 +13,18 @@ namespace {
 // The products are formed in 32 bits and the result saturated to -2048..2047, so no
 // value wraps and the inverse DCT receives in-range values. Mismatch control makes a
 // nonzero magnitude odd: (a - 1) | 1 is a - 1 for an even a and a itself for an odd one.
-inline int16_t reconstructed(int v, int32_t a) {
+// A nonzero level comes as its magnitude and sign, as the code tables give it.
+inline int16_t dequantised(int magnitude, bool negative, bool intra, int16_t w, int32_t q) {
+    int32_t m = int32_t(uint16_t(w)) * q;
+    int32_t a = intra ? (magnitude * m) >> 3 : ((2 * magnitude + 1) * m) >> 4;
     if (a != 0) a = (a - 1) | 1;
-    return int16_t(std::clamp<int32_t>(v > 0 ? a : -a, -2048, 2047));
+    a = std::min(a, 2047 + int32_t(negative));
+    return int16_t(negative ? -a : a);
 }
 
 // One nonzero level v with its matrix entry w and quant_scale q.
 inline int16_t dequantised(int v, bool intra, int16_t w, int32_t q) {
-    int32_t m = int32_t(uint16_t(w)) * q;
-    int32_t a = intra ? (std::abs(v) * m) >> 3 : ((2 * std::abs(v) + 1) * m) >> 4;
-    return reconstructed(v, a);
+    return dequantised(std::abs(v), v < 0, intra, w, q);
 }
 
 inline int16_t dequantised_dc(int v) { return int16_t(std::clamp(v * 8, -2048, 2047)); }
@@ -78,12 +80,14 @@ void coefficients(Context& c, int comp) {
     int n = l.ncoeff;
     const uint16_t* table = (i == 0 ? ac_first_by_byte : ac_next_by_byte).data();
     for (;;) {
-        int16_t run = 0, level = 0;
+        // The level as its magnitude and sign; only an escape codes a zero magnitude.
+        int run, magnitude;
+        bool negative;
         uint16_t e = table[window >> 56];
         if (e == AC_LONG) e = long_code(uint32_t(window >> 48));
         if (e < 0x8000) {
             const int length = (e & 15) + 1;
-            const int negative = int((window >> (63 - length)) & 1);
+            negative = (window >> (63 - length)) & 1;
             window <<= length + 1;
             nbits -= length + 1;
             if (nbits < 40) {
@@ -91,18 +95,17 @@ void coefficients(Context& c, int comp) {
                 top_up(c);
                 window = s.window, nbits = s.nbits;
             }
-            run = int16_t(e >> 10);
-            const int lv = (e >> 4) & 63;
-            level = int16_t(negative ? -lv : lv);
+            run = e >> 10;
+            magnitude = (e >> 4) & 63;
         } else if (e == AC_ESCAPE) {
             // Escape, run and level all lie in the window (at least 32 valid bits, at most
             // 28 used): taken in one step, as getAC's reads one after another would.
-            run = int16_t((window >> 52) & 63);
+            run = int((window >> 52) & 63);
             const int l8 = int((window >> 44) & 255);
-            int used = 20;
-            if (l8 == 0) level = int16_t((window >> 36) & 255), used = 28;
-            else if (l8 == 128) level = int16_t(int((window >> 36) & 255) - 256), used = 28;
-            else level = int16_t(int8_t(uint8_t(l8)));
+            int level, used = 20;
+            if (l8 == 0) level = int((window >> 36) & 255), used = 28;
+            else if (l8 == 128) level = int((window >> 36) & 255) - 256, used = 28;
+            else level = int8_t(uint8_t(l8));
             window <<= used;
             nbits -= used;
             if (nbits < 40) {
@@ -110,15 +113,21 @@ void coefficients(Context& c, int comp) {
                 top_up(c);
                 window = s.window, nbits = s.nbits;
             }
+            magnitude = std::abs(level);
+            negative = level < 0;
         } else {
+            int16_t run16 = 0, level = 0;
             s.window = window, s.nbits = nbits;
-            getAC(c, run, level, i == 0);
+            getAC(c, run16, level, i == 0);
             window = s.window, nbits = s.nbits;
-            if (d.decode_error || run == 64) {
+            if (d.decode_error || run16 == 64) {
                 l.ncoeff = int16_t(n);
                 if (Dequant && !d.decode_error) report_zero_levels(c, zeros);
                 return;
             }
+            run = run16;
+            magnitude = std::abs(int(level));
+            negative = level < 0;
         }
         i += run;
         if (i >= 64) {
@@ -131,10 +140,14 @@ void coefficients(Context& c, int comp) {
         const int pos = zigzag[i];
         l.coef_pos[n] = int16_t(pos);
         if constexpr (Dequant) {
-            if (level == 0) ++zeros;  // only an escape codes a zero level
-            l.coef_val[n] = level == 0 ? level : dequantised(level, Intra, w[pos], q);
+            if (magnitude == 0) {
+                ++zeros;
+                l.coef_val[n] = 0;
+            } else {
+                l.coef_val[n] = dequantised(magnitude, negative, Intra, w[pos], q);
+            }
         } else {
-            l.coef_val[n] = level;
+            l.coef_val[n] = int16_t(negative ? -magnitude : magnitude);
         }
         ++n;
         ++i;
