@@ -1,4 +1,5 @@
 #include "pc/machine.h"
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 #include "pc/clock.h"
@@ -204,6 +205,8 @@ void Machine::sound_play(const SoundBlock& block, uint64_t at_us, uint64_t slack
 }
 
 void Machine::sound_stop() { sound_->stop(); }
+
+uint64_t Machine::sound_end_us() { return std::max(sound_->end_us(), clock_->peek_us()); }
 
 uint64_t Machine::time_us() const { return clock_->peek_us(); }
 

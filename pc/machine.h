@@ -73,6 +73,8 @@ public:
     void sound_play(const SoundBlock& block, uint64_t at_us, uint64_t slack_us = 0);
     // Drops what is queued and not yet played.
     void sound_stop();
+    // Machine time at which the sound queued so far ends (now, when none is).
+    uint64_t sound_end_us();
     // Machine time in microseconds, to stamp sound blocks with; moves no virtual clock.
     uint64_t time_us() const;
 

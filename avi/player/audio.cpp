@@ -262,6 +262,13 @@ void audio_frame_shown(Context& ctx) {
     queue_slice(ctx, k + 1, now + period_us, period_us / 2);
 }
 
+void audio_finish(Context& ctx) {
+    if (!ctx.audio.sounding) return;
+    if (ctx.lib.status == 0)
+        while (ctx.machine.time_us() < ctx.machine.sound_end_us() && ctx.lib.status == 0) doslib::read_timer(ctx.lib);
+    audio_stop(ctx);
+}
+
 void audio_stop(Context& ctx) {
     if (!ctx.audio.sounding) return;
     ctx.audio.sounding = false;

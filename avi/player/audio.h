@@ -28,7 +28,9 @@ struct AudioTrack {
 void open_audio_track(Context& ctx);
 // A frame was drawn (frame_number not yet counted): starts or continues the sound.
 void audio_frame_shown(Context& ctx);
-// Pause, single step, the end of a file: the sound stops at once.
+// Pause, single step, a stop by the user: the sound stops at once.
 void audio_stop(Context& ctx);
+// The end of a file's passes: the sound of the last frame plays to its end.
+void audio_finish(Context& ctx);
 
 }  // namespace flicka

@@ -58,7 +58,7 @@ void play_file(Context& ctx) {
     }
     wait_frame_time(ctx);
     if (!lib.quit && fades_out(p.player_options)) fade_out(ctx);
-    audio_stop(ctx);
+    audio_finish(ctx);
 }
 
 void wait_frame_time(Context& ctx) {

@@ -141,6 +141,8 @@ void Sound::play(const SoundBlock& block, uint64_t at_us, uint64_t slack_us) {
     queue_.insert(queue_.end(), samples.begin() + ptrdiff_t(skip * ch), samples.end());
 }
 
+uint64_t Sound::end_us() const { return rate_ ? queue_end() * 1000000 / rate_ : 0; }
+
 void Sound::stop() {
     if (rate_ == 0 || done_) return;
     play_to(frame_at(m_.clock().peek_us()));

@@ -25,6 +25,7 @@ public:
     void stop();      // what is queued beyond machine time now is dropped
     void service();   // plays what machine time has reached (at least a millisecond of it)
     void shutdown();  // plays up to now and closes the recording
+    uint64_t end_us() const;  // where the queued sound ends; 0 before the first block
     uint32_t rate() const { return rate_; }  // 0 until the first block
     int channels() const { return channels_; }
     // A block in the output's format: 16-bit interleaved, nearest-sample rate change.
