@@ -206,6 +206,7 @@ TEST(FlickaSound, EachPictureShowsWithinAFramePeriodOfItsSound) {
     double worst_ms = 0;
     for (const sound_test::Shown& s : r.shown) {
         std::ifstream ppm(dir.path("rec/" + s.name), std::ios::binary);
+        ASSERT_TRUE(ppm) << "the index names " << s.name;
         std::string magic;
         int width, height, max;
         ppm >> magic >> width >> height >> max;
