@@ -7,7 +7,8 @@
 namespace pc {
 
 struct SoundBlock {
-    uint32_t rate = 0;     // frames per second
+    static constexpr uint32_t kMaxRate = 384000;  // blocks at a higher rate are not played
+    uint32_t rate = 0;     // frames per second, 1 to kMaxRate
     uint8_t channels = 1;  // 1 or 2
     uint8_t bits = 8;      // 8 (unsigned) or 16 (signed)
     const uint8_t* data = nullptr;

@@ -93,7 +93,8 @@ struct Reader {
         return got > count ? 0 : got;
     }
     void append(std::vector<uint8_t>& out, uint32_t position, uint32_t size) {
-        size = std::min(size, kMaxTrackBytes - uint32_t(out.size()));
+        if (position >= file_size) return;
+        size = std::min({size, file_size - position, kMaxTrackBytes - uint32_t(out.size())});
         size_t old = out.size();
         out.resize(old + size);
         out.resize(old + read(position, out.data() + old, size));
@@ -180,7 +181,8 @@ bool at_file_speed(Context& ctx) {
 
 // The first sample frame of video frame `k`.
 uint64_t slice_start(const AudioTrack& t, uint64_t k) {
-    return k * t.video_scale * t.rate / t.video_rate;
+    unsigned __int128 frame = (unsigned __int128)k * t.video_scale * t.rate / t.video_rate;
+    return frame > UINT64_MAX ? UINT64_MAX : uint64_t(frame);
 }
 
 // Queues the sound of video frame `k` from machine time `at_us`.
@@ -214,8 +216,12 @@ void open_audio_track(Context& ctx) {
     if (!find_audio_stream(b, end, audio, number) || number > 99 || audio.strf_size < 16) return;
     uint16_t tag = le16(b + audio.strf), channels = le16(b + audio.strf + 2), bits = le16(b + audio.strf + 14);
     uint32_t rate = le32(b + audio.strf + 4);
-    if (tag != kPcm || (channels != 1 && channels != 2) || (bits != 8 && bits != 16) || rate == 0) {
+    if (tag != kPcm || (channels != 1 && channels != 2) || (bits != 8 && bits != 16)) {
         say_not_played(ctx, format_name(tag, channels, bits));
+        return;
+    }
+    if (rate == 0 || rate > pc::SoundBlock::kMaxRate) {
+        say_not_played(ctx, "PCM at " + std::to_string(rate) + " Hz");
         return;
     }
     if (!at_file_speed(ctx)) return;  // -S at another speed: the pictures play silent

@@ -105,6 +105,7 @@ void Sound::play_to(uint64_t frame) {
         queue_.erase(queue_.begin(), queue_.begin() + ptrdiff_t(head_));
         head_ = 0;
     }
+    if (!wav_ && !device_) played_ = std::max(played_, frame);  // silence for nobody
     while (played_ < frame) {  // nothing queued: silence
         size_t n = size_t(std::min<uint64_t>(frame - played_, rate_));
         std::vector<int16_t> silence(n * ch, 0);
@@ -120,7 +121,7 @@ void Sound::service() {
 }
 
 void Sound::play(const SoundBlock& block, uint64_t at_us, uint64_t slack_us) {
-    if (done_ || block.rate == 0) return;
+    if (done_ || block.rate == 0 || block.rate > SoundBlock::kMaxRate) return;
     uint64_t now_us = m_.clock().peek_us();
     if (at_us > now_us + kFurthestAheadUs) return;
     if (rate_ == 0) start(block.rate, block.channels == 2 ? 2 : 1, true);
