@@ -257,13 +257,10 @@ void audio_frame_shown(Context& ctx) {
     uint64_t now = ctx.machine.time_us();
     uint64_t period_us = uint64_t(p.frame_period) * 256 * 1000000 / kTimerHz;
     uint64_t k = p.frame_number;
-    // The first frame again right after the frames were loaded: the sound goes on.
-    if (k == 0 && t.sounding && now < t.pass_start_us + period_us / 2) return;
     if (k == 0 || !t.sounding) {  // a pass starts, or the play resumes
         ctx.machine.sound_stop();
-        queue_slice(ctx, k, now, 0);
+        queue_slice(ctx, k, now, period_us / 2);  // from now, even when now has moved on
         t.sounding = true;
-        t.pass_start_us = now;
     }
     queue_slice(ctx, k + 1, now + period_us, period_us / 2);
 }

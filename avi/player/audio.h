@@ -20,7 +20,6 @@ struct AudioTrack {
     uint32_t video_scale = 0;
     std::vector<uint8_t> samples;  // the whole track
     bool sounding = false;      // sound is queued up to the end of the next frame
-    uint64_t pass_start_us = 0; // machine time at which the sound of the pass began
 };
 
 // Finds the track of the file just checked (its header in frame_buffer) and reads it;

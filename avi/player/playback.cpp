@@ -31,7 +31,9 @@ void start_file(Context& ctx) {
                 load_palette(ctx);
                 draw_frame(ctx);
             }
-            audio_frame_shown(ctx);
+            // From XMS the pass shows the first frame again after the loading: the sound
+            // starts with it there.
+            if (p.player_options.play_from_disk) audio_frame_shown(ctx);
         }
     }
     save_corner(ctx);

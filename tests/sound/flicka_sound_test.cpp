@@ -1,7 +1,8 @@
 // Flicka's sound, from recordings on the virtual clock: the track of an AVI that ffmpeg
 // wrote plays sample for sample as ffmpeg decodes it from the first frame on, from disk
-// and from XMS; loops repeat it, pause and single steps silence it; another format plays
-// the video only; over a minute at 15 frames a second each picture shows with its sound.
+// and from XMS; loops repeat it, pause and single steps silence it; another format or
+// another speed plays the video only; over a minute at 15 frames a second each picture
+// shows with its sound.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -112,11 +113,12 @@ TEST(FlickaSound, TrackPlaysAsFfmpegDecodesIt) {
             ASSERT_EQ(r.wav.channels, f.channels);
             size_t at = find(r.wav, 0, ref, 0, 200);
             ASSERT_NE(at, std::string::npos) << "the track is not in the recording";
-            // It starts with a picture: the first one that shows the clip.
-            auto first = std::find_if(r.shown.begin(), r.shown.end(),
-                                      [&](const sound_test::Shown& s) { return frame_at(r.wav, s.us) + 1 >= at; });
-            ASSERT_NE(first, r.shown.end());
-            EXPECT_LE(at - std::min(at, frame_at(r.wav, first->us)), 1u);
+            // It starts with the first frame: within a frame period of the first picture
+            // (from XMS, the pass after the loading shows that frame again, at the next retrace).
+            ASSERT_GE(r.shown.size(), 3u);
+            size_t first_picture = frame_at(r.wav, r.shown[2].us);  // after the mode set and background
+            EXPECT_GE(at + 1, first_picture);
+            EXPECT_LE(at, first_picture + f.rate / 15);
             EXPECT_EQ(find(r.wav, at, ref, 0, ref_frames), at) << "not sample for sample";
         }
     }
@@ -158,15 +160,27 @@ TEST(FlickaSound, LoopsRepeatItAndPausesSilenceIt) {
     EXPECT_GT(k * per_frame, played - start) << "the resume goes on from a later frame";
 }
 
-TEST(FlickaSound, AnotherFormatPlaysTheVideoOnly) {
+// Another audio format is named once and the video plays; -S at another speed than the
+// file's plays the pictures silent, -S at the file's own speed sounds.
+TEST(FlickaSound, OtherFormatsAndSpeedsPlayTheVideoOnly) {
     if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg not installed";
     sound_test::TempDir dir;
-    std::string avi = make_clip(dir, "adpcm.avi", "sample_rate=22050 -c:a adpcm_ms -ac 1");
-    Recording r = play(dir, {avi, "-L2"});
-    EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.err, "Audio track not played: MS ADPCM\r\n");
-    EXPECT_GE(r.shown.size(), 30u);
-    EXPECT_TRUE(std::all_of(r.wav.samples.begin(), r.wav.samples.end(), [](int16_t s) { return s == 0; }));
+    std::string adpcm = make_clip(dir, "adpcm.avi", "sample_rate=22050 -c:a adpcm_ms -ac 1");
+    std::string pcm = make_clip(dir, "pcm.avi", "sample_rate=22050 -c:a pcm_u8 -ac 1");
+    struct Case { const char* what; std::vector<std::string> words; const char* err; bool sounds; };
+    const Case cases[] = {
+        {"MS ADPCM, two passes", {adpcm, "-L2"}, "Audio track not played: MS ADPCM\r\n", false},
+        {"PCM at -S10", {pcm, "-L1", "-S10"}, "", false},
+        {"PCM at -S15, the file's speed", {pcm, "-L1", "-S15"}, "", true},
+    };
+    for (const Case& c : cases) {
+        Recording r = play(dir, c.words);
+        EXPECT_EQ(r.code, 0) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+        EXPECT_GE(r.shown.size(), 30u) << c.what;
+        bool silent = std::all_of(r.wav.samples.begin(), r.wav.samples.end(), [](int16_t v) { return v == 0; });
+        EXPECT_EQ(!silent, c.sounds) << c.what;
+    }
 }
 
 // A minute at 15 frames a second, 11,025 Hz 16-bit mono: sample n holds n mod 32,000 + 1,
