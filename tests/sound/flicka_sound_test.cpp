@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include "avi/flicka.h"
 #include "pc/machine.h"
@@ -30,7 +31,7 @@ struct Recording {
 
 Recording play(const sound_test::TempDir& dir, std::vector<std::string> words, const std::string& keys = "") {
     std::string rec = dir.path("rec"), wav = dir.path("out.wav");
-    std::system(("rm -rf " + rec).c_str());
+    std::filesystem::remove_all(rec);
     pc::MachineConfig config;
     config.headless = true;
     config.virtual_clock = true;
