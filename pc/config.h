@@ -11,6 +11,8 @@ struct MachineConfig {
     std::string keys;             // scripted input, e.g. "0.5s:space,1s:s,2.5s:esc,3s:left-click"
     std::string record_dir;       // write each displayed graphics frame as NNNNNN.ppm here
     std::string snapshot;         // write the last graphics frame shown to this .ppm
+    bool no_sound = false;        // sound goes to no audio device
+    std::string record_audio;     // write what the machine played to this .wav, on machine time
     bool no_vga = false;          // the display combination call reports no colour VGA
     bool no_vesa = false;         // no VESA BIOS
     bool no_xms = false;          // no XMS driver

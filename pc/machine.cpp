@@ -1,8 +1,10 @@
 #include "pc/machine.h"
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 #include "pc/clock.h"
 #include "pc/host/host.h"
+#include "pc/host/sound.h"
 #include "pc/keyboard.h"
 #include "pc/memory.h"
 #include "pc/mouse.h"
@@ -34,7 +36,8 @@ Machine::Machine(const MachineConfig& config)
       mouse_(new Mouse(*this)),
       xms_(new Xms(*this)),
       host_(new Host(*this)),
-      dos_(new Dos(*this)) {
+      dos_(new Dos(*this)),
+      sound_(new Sound(*this)) {
     std::string error;
     if (!parse_script(config.keys, script_, error)) throw std::invalid_argument(error);
     set_bios_data();
@@ -197,6 +200,16 @@ void Machine::call_routine(FarPtr address) {
     routines_[address.off / 16 - 1]();
 }
 
+void Machine::sound_play(const SoundBlock& block, uint64_t at_us, uint64_t slack_us) {
+    sound_->play(block, at_us, slack_us);
+}
+
+void Machine::sound_stop() { sound_->stop(); }
+
+uint64_t Machine::sound_end_us() { return std::max(sound_->end_us(), clock_->peek_us()); }
+
+uint64_t Machine::time_us() const { return clock_->peek_us(); }
+
 void Machine::deliver_script() {
     uint64_t now = clock_->peek_us();
     while (next_event_ < script_.size() && script_[next_event_].time_us <= now) {
@@ -212,6 +225,7 @@ void Machine::deliver_script() {
 void Machine::service() {
     if (!running_) return;
     host_->service();
+    sound_->service();
     keyboard_->service();
     deliver_script();
     if (terminal::take_sigint()) dos_->ctrl_break();  // Ctrl-Break: vector 1Bh now
@@ -248,6 +262,7 @@ void Machine::wait_for_input() {
 void Machine::shutdown() {
     if (!running_) return;
     running_ = false;
+    sound_->shutdown();
     video_->shutdown();
     keyboard_->restore_terminal();
     dos_->close_all();

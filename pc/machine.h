@@ -8,6 +8,7 @@
 #include "pc/config.h"
 #include "pc/dos/dos.h"
 #include "pc/regs.h"
+#include "pc/sound_block.h"
 
 namespace pc {
 
@@ -20,6 +21,7 @@ class Video;
 class Mouse;
 class Xms;
 class Host;
+class Sound;
 struct InputEvent;
 
 class Machine {
@@ -63,6 +65,19 @@ public:
     void call_routine(FarPtr address);
     bool is_routine(FarPtr address) const;  // an address install_routine handed out
 
+    // Sound output, a host facility no PC of the period had. `block` plays from machine
+    // time `at_us` on, or right after the sound queued before it when that ends within
+    // `slack_us` of `at_us` (blocks meant to follow each other then do, whatever the
+    // jitter of their stamps). A part that would lie before the end of the queued sound,
+    // or in the past, is dropped.
+    void sound_play(const SoundBlock& block, uint64_t at_us, uint64_t slack_us = 0);
+    // Drops what is queued and not yet played.
+    void sound_stop();
+    // Machine time at which the sound queued so far ends (now, when none is).
+    uint64_t sound_end_us();
+    // Machine time in microseconds, to stamp sound blocks with; moves no virtual clock.
+    uint64_t time_us() const;
+
     // Devices, for pc/ itself, pcrun and tests.
     Clock& clock() { return *clock_; }
     Memory& memory() { return *memory_; }
@@ -73,6 +88,7 @@ public:
     Mouse& mouse() { return *mouse_; }
     Xms& xms() { return *xms_; }
     Host& host() { return *host_; }
+    Sound& sound() { return *sound_; }
 
     // Brings host input (terminal, window, SIGINT, scripted events) into the machine.
     // Every call above that can observe input or time does this itself.
@@ -114,6 +130,7 @@ private:
     std::unique_ptr<Xms> xms_;
     std::unique_ptr<Host> host_;
     std::unique_ptr<Dos> dos_;
+    std::unique_ptr<Sound> sound_;
     std::vector<std::function<void()>> routines_;
     std::vector<InputEvent> script_;
     size_t next_event_ = 0;

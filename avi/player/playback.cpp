@@ -1,6 +1,7 @@
 // Playback of one file: its start on the screen, the timed passes, the wait between
 // frames on the timer chip, and the keyboard and mouse controls with single-stepping.
 #include "avi/context.h"
+#include "avi/player/audio.h"
 #include "avi/player/display.h"
 #include "avi/player/draw.h"
 #include "avi/player/player.h"
@@ -30,6 +31,9 @@ void start_file(Context& ctx) {
                 load_palette(ctx);
                 draw_frame(ctx);
             }
+            // From XMS the pass shows the first frame again after the loading: the sound
+            // starts with it there.
+            if (p.player_options.play_from_disk) audio_frame_shown(ctx);
         }
     }
     save_corner(ctx);
@@ -47,6 +51,7 @@ void play_file(Context& ctx) {
             read_frame(ctx);
             wait_frame_time(ctx);
             draw_frame(ctx);
+            audio_frame_shown(ctx);
             ++p.frame_number;
             if (lib.status != 0) break;
             poll_controls(ctx);
@@ -55,6 +60,7 @@ void play_file(Context& ctx) {
     }
     wait_frame_time(ctx);
     if (!lib.quit && fades_out(p.player_options)) fade_out(ctx);
+    audio_finish(ctx);
 }
 
 void wait_frame_time(Context& ctx) {
@@ -91,6 +97,7 @@ void single_step(Context& ctx) {
     doslib::Library& lib = ctx.lib;
     PlayerState& p = ctx.player;
     p.paused = true;
+    audio_stop(ctx);
     if (p.frame_number == 0) return;
     show_frame_number(ctx, p.frame_number);
     for (;;) {

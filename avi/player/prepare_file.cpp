@@ -1,6 +1,7 @@
 // One file of the run made ready: parameters, the file located and opened, its header
 // checked and its palette copied.
 #include "avi/context.h"
+#include "avi/player/audio.h"
 #include "avi/player/player.h"
 #include "doslib/library.h"
 
@@ -20,6 +21,7 @@ void prepare_file(Context& ctx) {
     doslib::read_file(lib, p.file_handle, p.frame_buffer, 65535);
     check_header(ctx);
     copy_palette(ctx);
+    open_audio_track(ctx);
 }
 
 }  // namespace flicka

@@ -38,7 +38,7 @@ void show_usage(Context& ctx) {
     new_line(ctx);
     print_line(ctx, "     Video mode M2 requires a SVGA card with VESA BIOS or a software driver.");
     print_text(ctx, "     A free VESA BIOS driver for most SVGA cards is on BBSs and shareware disks.");
-    print_line(ctx, "     Playback of the AVI audio track is not supported by Flicka v1.6. ");
+    print_line(ctx, "     Flicka v1.6 plays the AVI audio track when it is 8 or 16-bit PCM.");
 }
 
 void show_help(Context& ctx) {

@@ -27,11 +27,18 @@ Recorder::Recorder(std::string dir, int err_fd) : dir_(std::move(dir)), err_fd_(
     }
 }
 
-void Recorder::add(const Frame& frame) {
+Recorder::~Recorder() {
+    if (index_) std::fclose(index_);
+}
+
+void Recorder::add(const Frame& frame, uint64_t shown_us) {
     if (!active() || failed_ || frame.empty()) return;
     char name[16];
     std::snprintf(name, sizeof name, "%06d.ppm", count_);
-    if (!write_ppm(dir_ + "/" + name, frame)) {
+    if (!index_) index_ = std::fopen((dir_ + "/index.txt").c_str(), "w");
+    if (!write_ppm(dir_ + "/" + name, frame) || !index_ ||
+        std::fprintf(index_, "%s %llu\n", name, static_cast<unsigned long long>(shown_us)) < 0 ||
+        std::fflush(index_) != 0) {
         dprintf(err_fd_, "pcrun: cannot write frames to %s\n", dir_.c_str());
         failed_ = true;
         return;

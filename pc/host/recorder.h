@@ -1,5 +1,9 @@
-// The frame recorder: each displayed graphics frame as DIR/NNNNNN.ppm.
+// The frame recorder: each displayed graphics frame as DIR/NNNNNN.ppm, and DIR/index.txt
+// with one line per frame: its file name and the machine time in microseconds at which
+// it was shown.
 #pragma once
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include "pc/host/frame.h"
 
@@ -11,14 +15,18 @@ bool write_ppm(const std::string& path, const Frame& frame);
 class Recorder {
 public:
     Recorder(std::string dir, int err_fd);  // err_fd: where a write failure is said
+    ~Recorder();
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
     bool active() const { return !dir_.empty(); }
-    void add(const Frame& frame);
+    void add(const Frame& frame, uint64_t shown_us = 0);
     int frames() const { return count_; }
 private:
     std::string dir_;
     int err_fd_;
     int count_ = 0;
     bool failed_ = false;
+    std::FILE* index_ = nullptr;
 };
 
 }  // namespace pc

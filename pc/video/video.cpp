@@ -59,7 +59,7 @@ struct Video::Impl {
         if (!is_graphics(*s.mode) || !s.refresh_on || !taking()) return;
         if (!recorded.update(s)) return;
         last = screen();
-        recorder.add(last);
+        recorder.add(last, s.m.clock().peek_us());
     }
 
     void show_window() {

@@ -57,7 +57,8 @@ protected:
     std::vector<int> recorded(int x, int y) {
         machine_->shutdown();
         std::vector<fs::path> files;
-        for (auto& e : fs::directory_iterator(dir_)) files.push_back(e.path());
+        for (auto& e : fs::directory_iterator(dir_))
+            if (e.path().extension() == ".ppm") files.push_back(e.path());
         std::sort(files.begin(), files.end());
         std::vector<int> out;
         for (auto& f : files) {

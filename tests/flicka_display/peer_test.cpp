@@ -67,7 +67,8 @@ Screen read_ppm(const fs::path& path) {
 // The picture area of each recorded screen, screen rows given top first.
 std::vector<Frame> crops(const fs::path& dir, int left, int width, const std::vector<int>& rows) {
     std::vector<fs::path> files;
-    for (auto& e : fs::directory_iterator(dir)) files.push_back(e.path());
+    for (auto& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ".ppm") files.push_back(e.path());
     std::sort(files.begin(), files.end());
     std::vector<Frame> out;
     for (auto& f : files) {

@@ -55,7 +55,8 @@ protected:
     std::vector<fs::path> frames() {
         std::vector<fs::path> out;
         if (!fs::exists(dir / "frames")) return out;
-        for (auto& e : fs::directory_iterator(dir / "frames")) out.push_back(e.path());
+        for (auto& e : fs::directory_iterator(dir / "frames"))
+            if (e.path().extension() == ".ppm") out.push_back(e.path());
         std::sort(out.begin(), out.end());
         return out;
     }

@@ -66,6 +66,10 @@ const std::vector<Option> kOptions = {
          if (!number(v, 1, 64, c.vesa_granularity_kb)) { e = "--vesa-granularity takes a number of KB from 1 to 64"; return false; }
          return true;
      }},
+    {"--no-sound", nullptr, "play sound to no audio device",
+     [](pc::MachineConfig& c, const char*, std::string&) { c.no_sound = true; return true; }},
+    {"--record-audio", "FILE.wav", "write the sound played, on machine time (silence where there was none)",
+     [](pc::MachineConfig& c, const char* v, std::string&) { c.record_audio = v; return true; }},
 };
 
 }  // namespace
