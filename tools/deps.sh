@@ -2,7 +2,7 @@
 # Installs what a fresh machine lacks for building and testing, when run as root;
 # otherwise prints the one command that would. Further packages may be named as arguments
 # (CI adds clang for the fuzz targets, the benchmarks add time).
-PACKAGES="cmake g++ libgtest-dev libsdl2-dev ffmpeg mpeg2dec mjpegtools xvfb xauth gzip $*"
+PACKAGES="cmake g++ libgtest-dev libsdl2-dev libpng-dev groff-base ffmpeg mpeg2dec mjpegtools xvfb xauth gzip $*"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

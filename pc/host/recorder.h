@@ -1,21 +1,20 @@
-// The frame recorder: each displayed graphics frame as DIR/NNNNNN.ppm.
+// The frame recorder: each displayed graphics frame as DIR/NNNNNN.ppm (or .png).
 #pragma once
 #include <string>
 #include "pc/host/frame.h"
+#include "pc/host/picture_files.h"
 
 namespace pc {
 
-// P6, maxval 255. False when the file cannot be written.
-bool write_ppm(const std::string& path, const Frame& frame);
-
 class Recorder {
 public:
-    Recorder(std::string dir, int err_fd);  // err_fd: where a write failure is said
+    Recorder(std::string dir, bool png, int err_fd);  // err_fd: where a write failure is said
     bool active() const { return !dir_.empty(); }
     void add(const Frame& frame);
     int frames() const { return count_; }
 private:
     std::string dir_;
+    bool png_;
     int err_fd_;
     int count_ = 0;
     bool failed_ = false;
