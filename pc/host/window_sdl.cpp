@@ -26,6 +26,7 @@ struct SdlLibrary {
     decltype(&SDL_GetError) GetError = nullptr;
     decltype(&SDL_GetRendererOutputSize) GetRendererOutputSize = nullptr;
     decltype(&SDL_GetWindowFlags) GetWindowFlags = nullptr;
+    decltype(&SDL_GetWindowSize) GetWindowSize = nullptr;
     decltype(&SDL_GetWindowDisplayIndex) GetWindowDisplayIndex = nullptr;
     decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
     decltype(&SDL_PollEvent) PollEvent = nullptr;
@@ -38,6 +39,7 @@ struct SdlLibrary {
     decltype(&SDL_SetRenderDrawColor) SetRenderDrawColor = nullptr;
     decltype(&SDL_SetRenderTarget) SetRenderTarget = nullptr;
     decltype(&SDL_SetWindowFullscreen) SetWindowFullscreen = nullptr;
+    decltype(&SDL_SetWindowSize) SetWindowSize = nullptr;
     decltype(&SDL_SetWindowTitle) SetWindowTitle = nullptr;
     decltype(&SDL_UpdateTexture) UpdateTexture = nullptr;
     void* handle = nullptr;  // kept loaded until the process ends
@@ -57,6 +59,7 @@ struct SdlLibrary {
         load(GetError, "SDL_GetError");
         load(GetRendererOutputSize, "SDL_GetRendererOutputSize");
         load(GetWindowFlags, "SDL_GetWindowFlags");
+        load(GetWindowSize, "SDL_GetWindowSize");
         load(GetWindowDisplayIndex, "SDL_GetWindowDisplayIndex");
         load(InitSubSystem, "SDL_InitSubSystem");
         load(PollEvent, "SDL_PollEvent");
@@ -69,6 +72,7 @@ struct SdlLibrary {
         load(SetRenderDrawColor, "SDL_SetRenderDrawColor");
         load(SetRenderTarget, "SDL_SetRenderTarget");
         load(SetWindowFullscreen, "SDL_SetWindowFullscreen");
+        load(SetWindowSize, "SDL_SetWindowSize");
         load(SetWindowTitle, "SDL_SetWindowTitle");
         load(UpdateTexture, "SDL_UpdateTexture");
     }
@@ -112,6 +116,7 @@ struct Window::Impl {
     SDL_Texture* scaled = nullptr;  // sharp scaling: the frame at a whole multiple, smoothed from there
     int scaled_w = 0, scaled_h = 0;
     Scaling scaling = Scaling::kNearest;
+    int windowed_w = 0, windowed_h = 0;  // the size to go back to from fullscreen
     int refresh = 60;
     Frame last;
 
@@ -158,8 +163,14 @@ struct Window::Impl {
     }
 
     void toggle_fullscreen() {
-        bool full = sdl().GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN;
-        sdl().SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (sdl().GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) {
+            sdl().SetWindowFullscreen(window, 0);
+            // Without a window manager nothing else gives the window its size back.
+            sdl().SetWindowSize(window, windowed_w, windowed_h);
+        } else {
+            sdl().GetWindowSize(window, &windowed_w, &windowed_h);
+            sdl().SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        }
         if (!last.empty()) draw(last);
         sdl().RenderPresent(renderer);
     }
