@@ -1,7 +1,7 @@
 #include "pc/host/host.h"
 #include <chrono>
-#include "pc/host/screenshot.h"
 #include "pc/dos/dos.h"
+#include "pc/host/screenshot.h"
 #include "pc/host/window.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
