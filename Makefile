@@ -27,7 +27,11 @@ bench: build
 	@tools/deps.sh time
 	@bench/run.sh $(BUILD)
 
-install: build
+# Builds the four programs and installs them with their man pages; the dependency installer
+# is not run here, only asked what is missing.
+install: $(BUILD)/CMakeCache.txt
+	@tools/deps.sh --check
+	cmake --build $(BUILD) -j $(JOBS) --target torvo flicka remarq pcrun
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:

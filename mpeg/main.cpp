@@ -1,7 +1,9 @@
 #include "mpeg/torvo.h"
 
 int main(int argc, char** argv) {
-    pc::Machine machine;
+    pc::MachineConfig config;
+    config.program = "TORVO";  // the window's title
+    pc::Machine machine(config);
     int code = torvo::run(argc, argv, machine);
     machine.shutdown();
     return code;

@@ -5,12 +5,19 @@
 
 namespace pc {
 
+// How the window scales the screen: nearest pixel, integer scale then smoothed, or smoothed.
+enum class Scaling { kNearest, kSharp, kLinear };
+
 struct MachineConfig {
     bool headless = false;        // no window even when SDL2 and a display are there
     bool virtual_clock = false;   // time passes only as the program reads it
     std::string keys;             // scripted input, e.g. "0.5s:space,1s:s,2.5s:esc,3s:left-click"
     std::string record_dir;       // write each displayed graphics frame as NNNNNN.ppm here
-    std::string snapshot;         // write the last graphics frame shown to this .ppm
+    std::string snapshot;         // write the last graphics frame shown to this .ppm (.png: PNG)
+    bool record_png = false;      // the recorder writes NNNNNN.png instead
+    std::string program;          // the program's name in the window title ("TORVO")
+    Scaling scaling = Scaling::kNearest;
+    int window_width = 640, window_height = 480;  // the window's size when it opens
     bool no_sound = false;        // sound goes to no audio device
     std::string record_audio;     // write what the machine played to this .wav, on machine time
     bool no_vga = false;          // the display combination call reports no colour VGA

@@ -26,6 +26,11 @@ struct Dos::Impl {
     std::map<uint16_t, int> fds;
     bool out_is_tty = false, err_is_tty = false;
     int host_fd(uint16_t handle) const;
+    // Regular files opened for reading, by the name the program gave: the first read from
+    // one tells the host which file is being played (for the window's title). A file only
+    // opened to compare it (TORVO's output name) is never read, and so never named.
+    std::map<uint16_t, std::string> read_names;
+    uint16_t named_handle = 0;  // the handle the host was last told of
 
     // Search state of 4Eh/4Fh.
     uint8_t* dta = nullptr;

@@ -9,6 +9,7 @@
 #include <vector>
 #include "pc/dos/dos_impl.h"
 #include "pc/dos/host_names.h"
+#include "pc/host/host.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -98,7 +99,9 @@ DosResult Dos::open(const char* name, uint8_t mode) {
     if (S_ISDIR(st.st_mode)) return fail(kAccessDenied);
     int fd = ::open(path.c_str(), flags | O_CLOEXEC);
     if (fd < 0) return fail(error_from_errno(errno, kFileNotFound));
-    return add_handle(*impl_, fd);
+    DosResult r = add_handle(*impl_, fd);
+    if (r.ok() && flags == O_RDONLY && S_ISREG(st.st_mode)) impl_->read_names[uint16_t(r.value)] = name;
+    return r;
 }
 
 DosResult Dos::close(uint16_t handle) {
@@ -108,12 +111,16 @@ DosResult Dos::close(uint16_t handle) {
     if (it == impl_->fds.end()) return fail(kInvalidHandle);
     ::close(it->second);
     impl_->fds.erase(it);
+    impl_->read_names.erase(handle);
+    if (impl_->named_handle == handle) impl_->named_handle = 0;
     return {};
 }
 
 void Dos::close_all() {
     for (auto& [h, fd] : impl_->fds) ::close(fd);
     impl_->fds.clear();
+    impl_->read_names.clear();
+    impl_->named_handle = 0;
 }
 
 DosResult Dos::read(uint16_t handle, void* buffer, uint32_t count) {
@@ -121,6 +128,13 @@ DosResult Dos::read(uint16_t handle, void* buffer, uint32_t count) {
     if (impl_->is_console(handle)) impl_->check_break();
     int fd = impl_->host_fd(handle);
     if (fd < 0) return fail(kInvalidHandle);
+    if (handle != impl_->named_handle) {
+        auto named = impl_->read_names.find(handle);
+        if (named != impl_->read_names.end()) {
+            impl_->named_handle = handle;
+            impl_->m.host().playing(named->second);
+        }
+    }
     uint32_t done = 0;
     while (done < count) {
         ssize_t n = ::read(fd, static_cast<char*>(buffer) + done, count - done);

@@ -1,6 +1,7 @@
 #include "pc/host/host.h"
 #include <chrono>
 #include "pc/dos/dos.h"
+#include "pc/host/screenshot.h"
 #include "pc/host/window.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
@@ -18,6 +19,7 @@ struct Host::Impl {
     std::unique_ptr<Window> window;
     bool no_window = false;  // tried once and there can be none: stay headless
     Steady::time_point last_events{}, last_frame{};
+    std::string title = "pcrun";
 
     void deliver(const WindowEvent& e) {
         switch (e.kind) {
@@ -25,6 +27,7 @@ struct Host::Impl {
         case WindowEvent::kCtrlBreak: m.dos().ctrl_break(); break;
         case WindowEvent::kClick: m.mouse().press(e.button); break;
         case WindowEvent::kClose: m.keyboard().push(Keyboard::kEsc); break;  // closing asks the program to stop
+        case WindowEvent::kScreenshot: write_screenshot(m, m.config().program); break;
         }
     }
 };
@@ -46,7 +49,10 @@ void Host::service() {
 void Host::open(int width, int height) {
     if (impl_->window || impl_->no_window) return;
     std::string why;
-    impl_->window = Window::open(width, height, why);
+    (void)width;
+    (void)height;
+    const MachineConfig& c = impl_->m.config();
+    impl_->window = Window::open({impl_->title, c.window_width, c.window_height, c.scaling}, why);
     if (!impl_->window) impl_->no_window = true;  // headless from now on
 }
 
@@ -63,6 +69,14 @@ bool Host::due() {
 
 void Host::show(const Frame& frame) {
     if (impl_->window) impl_->window->show(frame);
+}
+
+void Host::playing(const std::string& dos_name) {
+    size_t base = dos_name.find_last_of("\\/:");
+    std::string file = base == std::string::npos ? dos_name : dos_name.substr(base + 1);
+    const std::string& program = impl_->m.config().program;
+    impl_->title = (program.empty() ? "pcrun" : program) + " - " + file;
+    if (impl_->window) impl_->window->set_title(impl_->title);
 }
 
 Frame Host::read_back() { return impl_->window ? impl_->window->read_back() : Frame{}; }

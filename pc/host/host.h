@@ -1,6 +1,7 @@
 // What shows the machine to a person: the SDL2 window, or nothing when headless.
 #pragma once
 #include <cstdint>
+#include <string>
 #include "pc/host/frame.h"
 
 namespace pc {
@@ -22,6 +23,8 @@ public:
     void show(const Frame& frame);
     // The picture the window shows now, read back from the window (empty without one).
     Frame read_back();
+    // The program is playing the file of this DOS name: the window's title names it.
+    void playing(const std::string& dos_name);
     struct Impl;
 private:
     Impl* impl_;

@@ -1,20 +1,18 @@
-// The frame recorder: each displayed graphics frame as DIR/NNNNNN.ppm, and DIR/index.txt
-// with one line per frame: its file name and the machine time in microseconds at which
-// it was shown.
+// The frame recorder: each displayed graphics frame as DIR/NNNNNN.ppm (or .png), and
+// DIR/index.txt with one line per frame: its file name and the machine time in
+// microseconds at which it was shown.
 #pragma once
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include "pc/host/frame.h"
+#include "pc/host/picture_files.h"
 
 namespace pc {
 
-// P6, maxval 255. False when the file cannot be written.
-bool write_ppm(const std::string& path, const Frame& frame);
-
 class Recorder {
 public:
-    Recorder(std::string dir, int err_fd);  // err_fd: where a write failure is said
+    Recorder(std::string dir, bool png, int err_fd);  // err_fd: where a write failure is said
     ~Recorder();
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
@@ -23,6 +21,7 @@ public:
     int frames() const { return count_; }
 private:
     std::string dir_;
+    bool png_;
     int err_fd_;
     int count_ = 0;
     bool failed_ = false;

@@ -2,6 +2,7 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <dlfcn.h>
+#include <algorithm>
 #include <cstdlib>
 #include "pc/host/window.h"
 #include "pc/keyboard.h"
@@ -24,6 +25,8 @@ struct SdlLibrary {
     decltype(&SDL_GetCurrentDisplayMode) GetCurrentDisplayMode = nullptr;
     decltype(&SDL_GetError) GetError = nullptr;
     decltype(&SDL_GetRendererOutputSize) GetRendererOutputSize = nullptr;
+    decltype(&SDL_GetWindowFlags) GetWindowFlags = nullptr;
+    decltype(&SDL_GetWindowSize) GetWindowSize = nullptr;
     decltype(&SDL_GetWindowDisplayIndex) GetWindowDisplayIndex = nullptr;
     decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
     decltype(&SDL_PollEvent) PollEvent = nullptr;
@@ -32,9 +35,12 @@ struct SdlLibrary {
     decltype(&SDL_RenderCopy) RenderCopy = nullptr;
     decltype(&SDL_RenderPresent) RenderPresent = nullptr;
     decltype(&SDL_RenderReadPixels) RenderReadPixels = nullptr;
-    decltype(&SDL_RenderSetLogicalSize) RenderSetLogicalSize = nullptr;
     decltype(&SDL_SetHint) SetHint = nullptr;
     decltype(&SDL_SetRenderDrawColor) SetRenderDrawColor = nullptr;
+    decltype(&SDL_SetRenderTarget) SetRenderTarget = nullptr;
+    decltype(&SDL_SetWindowFullscreen) SetWindowFullscreen = nullptr;
+    decltype(&SDL_SetWindowSize) SetWindowSize = nullptr;
+    decltype(&SDL_SetWindowTitle) SetWindowTitle = nullptr;
     decltype(&SDL_UpdateTexture) UpdateTexture = nullptr;
     void* handle = nullptr;  // kept loaded until the process ends
     bool ok = false;         // every entry point was found
@@ -52,6 +58,8 @@ struct SdlLibrary {
         load(GetCurrentDisplayMode, "SDL_GetCurrentDisplayMode");
         load(GetError, "SDL_GetError");
         load(GetRendererOutputSize, "SDL_GetRendererOutputSize");
+        load(GetWindowFlags, "SDL_GetWindowFlags");
+        load(GetWindowSize, "SDL_GetWindowSize");
         load(GetWindowDisplayIndex, "SDL_GetWindowDisplayIndex");
         load(InitSubSystem, "SDL_InitSubSystem");
         load(PollEvent, "SDL_PollEvent");
@@ -60,9 +68,12 @@ struct SdlLibrary {
         load(RenderCopy, "SDL_RenderCopy");
         load(RenderPresent, "SDL_RenderPresent");
         load(RenderReadPixels, "SDL_RenderReadPixels");
-        load(RenderSetLogicalSize, "SDL_RenderSetLogicalSize");
         load(SetHint, "SDL_SetHint");
         load(SetRenderDrawColor, "SDL_SetRenderDrawColor");
+        load(SetRenderTarget, "SDL_SetRenderTarget");
+        load(SetWindowFullscreen, "SDL_SetWindowFullscreen");
+        load(SetWindowSize, "SDL_SetWindowSize");
+        load(SetWindowTitle, "SDL_SetWindowTitle");
         load(UpdateTexture, "SDL_UpdateTexture");
     }
     template <typename F>
@@ -78,42 +89,94 @@ const SdlLibrary& sdl() {
     return library;
 }
 
-constexpr int kWindowWidth = 640, kWindowHeight = 480;  // 4:3, whatever the mode
+// The largest 4:3 area centred in the window's output, black bars around it.
+SDL_Rect picture_area(SDL_Renderer* renderer) {
+    int w = 0, h = 0;
+    if (sdl().GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0 || h <= 0) return {0, 0, 0, 0};
+    int pw = w, ph = w * 3 / 4;
+    if (ph > h) {
+        ph = h;
+        pw = h * 4 / 3;
+    }
+    return {(w - pw) / 2, (h - ph) / 2, pw, ph};
 }
+
+// Textures take their scaling from the hint at the moment they are made.
+SDL_Texture* make_texture(SDL_Renderer* renderer, int access, int w, int h, bool smooth) {
+    sdl().SetHint(SDL_HINT_RENDER_SCALE_QUALITY, smooth ? "linear" : "nearest");
+    return sdl().CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, access, w, h);
+}
+}  // namespace
 
 struct Window::Impl {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
+    SDL_Texture* texture = nullptr;  // the frame at the mode's resolution
     int texture_w = 0, texture_h = 0;
+    SDL_Texture* scaled = nullptr;  // sharp scaling: the frame at a whole multiple, smoothed from there
+    int scaled_w = 0, scaled_h = 0;
+    Scaling scaling = Scaling::kNearest;
+    int windowed_w = 0, windowed_h = 0;  // the size to go back to from fullscreen
     int refresh = 60;
+    Frame last;
 
     ~Impl() {
+        if (scaled) sdl().DestroyTexture(scaled);
         if (texture) sdl().DestroyTexture(texture);
         if (renderer) sdl().DestroyRenderer(renderer);
         if (window) sdl().DestroyWindow(window);
         sdl().QuitSubSystem(SDL_INIT_VIDEO);
     }
 
+    static void replace(SDL_Texture*& t, SDL_Texture* by) {
+        if (t) sdl().DestroyTexture(t);
+        t = by;
+    }
+
+    // The sharp step's target: the largest whole multiple of the frame that fits the area.
+    SDL_Texture* sharp_stage(const SDL_Rect& area) {
+        int w = texture_w * std::max(1, area.w / texture_w), h = texture_h * std::max(1, area.h / texture_h);
+        if (!scaled || scaled_w != w || scaled_h != h) {
+            replace(scaled, make_texture(renderer, SDL_TEXTUREACCESS_TARGET, w, h, true));
+            scaled_w = w;
+            scaled_h = h;
+        }
+        if (!scaled || sdl().SetRenderTarget(renderer, scaled) != 0) return nullptr;
+        sdl().RenderCopy(renderer, texture, nullptr, nullptr);
+        sdl().SetRenderTarget(renderer, nullptr);
+        return scaled;
+    }
+
     void draw(const Frame& f) {
         if (!texture || texture_w != f.width || texture_h != f.height) {
-            if (texture) sdl().DestroyTexture(texture);
-            texture = sdl().CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, f.width, f.height);
+            replace(texture, make_texture(renderer, SDL_TEXTUREACCESS_STREAMING, f.width, f.height,
+                                          scaling == Scaling::kLinear));
             texture_w = f.width;
             texture_h = f.height;
         }
         sdl().RenderClear(renderer);
-        if (texture) {
-            sdl().UpdateTexture(texture, nullptr, f.rgb.data(), f.width * 3);
-            sdl().RenderCopy(renderer, texture, nullptr, nullptr);
-        }
+        if (!texture) return;
+        sdl().UpdateTexture(texture, nullptr, f.rgb.data(), f.width * 3);
+        SDL_Rect area = picture_area(renderer);
+        SDL_Texture* source = scaling == Scaling::kSharp ? sharp_stage(area) : nullptr;
+        sdl().RenderCopy(renderer, source ? source : texture, nullptr, &area);
     }
-    Frame last;
+
+    void toggle_fullscreen() {
+        if (sdl().GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) {
+            sdl().SetWindowFullscreen(window, 0);
+            // Without a window manager nothing else gives the window its size back.
+            sdl().SetWindowSize(window, windowed_w, windowed_h);
+        } else {
+            sdl().GetWindowSize(window, &windowed_w, &windowed_h);
+            sdl().SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        }
+        if (!last.empty()) draw(last);
+        sdl().RenderPresent(renderer);
+    }
 };
 
-std::unique_ptr<Window> Window::open(int width, int height, std::string& why) {
-    (void)width;
-    (void)height;
+std::unique_ptr<Window> Window::open(const WindowSetup& setup, std::string& why) {
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((!display || !*display) && (!wayland || !*wayland)) {
@@ -130,15 +193,16 @@ std::unique_ptr<Window> Window::open(int width, int height, std::string& why) {
         return nullptr;
     }
     auto* impl = new Impl;
-    impl->window = sdl().CreateWindow("PC", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth, kWindowHeight,
-                                    SDL_WINDOW_RESIZABLE);
-    if (impl->window) impl->renderer = sdl().CreateRenderer(impl->window, -1, 0);
+    impl->scaling = setup.scaling;
+    impl->window = sdl().CreateWindow(setup.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, setup.width,
+                                      setup.height, SDL_WINDOW_RESIZABLE);
+    if (impl->window) impl->renderer = sdl().CreateRenderer(impl->window, -1, SDL_RENDERER_TARGETTEXTURE);
+    if (impl->window && !impl->renderer) impl->renderer = sdl().CreateRenderer(impl->window, -1, 0);
     if (!impl->renderer) {
         why = sdl().GetError();
         delete impl;
         return nullptr;
     }
-    sdl().RenderSetLogicalSize(impl->renderer, kWindowWidth, kWindowHeight);  // stays 4:3 when resized
     SDL_DisplayMode mode;
     if (sdl().GetCurrentDisplayMode(sdl().GetWindowDisplayIndex(impl->window), &mode) == 0 && mode.refresh_rate > 0)
         impl->refresh = mode.refresh_rate;
@@ -156,15 +220,18 @@ void Window::show(const Frame& frame) {
     sdl().RenderPresent(impl_->renderer);
 }
 
+void Window::set_title(const std::string& title) { sdl().SetWindowTitle(impl_->window, title.c_str()); }
+
 Frame Window::read_back() {
     Frame f;
-    int w = 0, h = 0;
-    if (sdl().GetRendererOutputSize(impl_->renderer, &w, &h) != 0 || w <= 0 || h <= 0) return f;
+    SDL_Rect area = picture_area(impl_->renderer);
+    if (area.w <= 0 || area.h <= 0) return f;
     if (!impl_->last.empty()) impl_->draw(impl_->last);  // the back buffer is undefined after a present
-    f.width = w;
-    f.height = h;
-    f.rgb.resize(size_t(w) * h * 3);
-    if (sdl().RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_RGB24, f.rgb.data(), w * 3) != 0) return {};
+    f.width = area.w;
+    f.height = area.h;
+    f.rgb.resize(size_t(area.w) * area.h * 3);
+    if (sdl().RenderReadPixels(impl_->renderer, &area, SDL_PIXELFORMAT_RGB24, f.rgb.data(), area.w * 3) != 0)
+        return {};
     sdl().RenderPresent(impl_->renderer);
     return f;
 }
@@ -183,7 +250,9 @@ bool Window::next_event(WindowEvent& out) {
                 out = {WindowEvent::kClose};
                 return true;
             }
-            if (e.window.event == SDL_WINDOWEVENT_EXPOSED && !impl_->last.empty()) show(impl_->last);
+            if ((e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) &&
+                !impl_->last.empty())
+                show(impl_->last);
             break;
         case SDL_TEXTINPUT: {
             unsigned char c = static_cast<unsigned char>(e.text.text[0]);
@@ -196,6 +265,17 @@ bool Window::next_event(WindowEvent& out) {
         case SDL_KEYDOWN: {
             SDL_Keycode k = e.key.keysym.sym;
             bool ctrl = e.key.keysym.mod & KMOD_CTRL;
+            bool alt = e.key.keysym.mod & KMOD_ALT;
+            // The window's own keys; the programs never see them.
+            if (k == SDLK_F11 || (alt && (k == SDLK_RETURN || k == SDLK_KP_ENTER))) {
+                if (!e.key.repeat) impl_->toggle_fullscreen();
+                break;
+            }
+            if (ctrl && k == SDLK_F5) {
+                if (e.key.repeat) break;
+                out = {WindowEvent::kScreenshot};
+                return true;
+            }
             if (ctrl && (k == SDLK_c || k == SDLK_PAUSE)) {
                 out = {WindowEvent::kCtrlBreak};
                 return true;

@@ -45,7 +45,7 @@ struct Shown {
 
 struct Video::Impl {
     explicit Impl(Machine& m)
-        : s(m), recorder(m.config().record_dir, m.config().err_fd) {}
+        : s(m), recorder(m.config().record_dir, m.config().record_png, m.config().err_fd) {}
     AdapterState s;
     Recorder recorder;
     Shown recorded, windowed;
@@ -238,7 +238,7 @@ void Video::present() {
 void Video::shutdown() {
     impl_->take();
     const std::string& snapshot = impl_->s.m.config().snapshot;
-    if (!snapshot.empty() && !impl_->last.empty() && !write_ppm(snapshot, impl_->last))
+    if (!snapshot.empty() && !impl_->last.empty() && !write_picture(snapshot, impl_->last))
         dprintf(impl_->s.m.config().err_fd, "pcrun: cannot write %s\n", snapshot.c_str());
     if (graphics()) impl_->mode_set(text_mode(), false);
 }

@@ -49,6 +49,10 @@ TEST(Pcrun, OptionErrorsAreClear) {
         {{"--memory", "lots", "--", "torvo"}, "pcrun: --memory takes a number of KB"},
         {{"--keys", "1s:hyperspace", "--", "torvo"}, "pcrun: --keys: unknown key \"hyperspace\""},
         {{"--keys"}, "pcrun: --keys needs a value"},
+        {{"--scale", "blurry", "--", "torvo"}, "pcrun: --scale takes nearest, sharp or linear"},
+        {{"--window", "640", "--", "torvo"}, "pcrun: --window takes a size such as"},
+        {{"--window", "8x6", "--", "torvo"}, "pcrun: --window takes a size such as"},
+        {{"--record-format", "gif", "--", "torvo"}, "pcrun: --record-format takes ppm or png"},
         {{"--headless", "--", "doom"}, "pcrun: unknown program doom"},
         {{"--headless"}, "usage: pcrun"},
     };
@@ -62,7 +66,8 @@ TEST(Pcrun, OptionErrorsAreClear) {
 TEST(Pcrun, HelpListsEveryOption) {
     Outcome r = pcrun({"--help"});
     EXPECT_EQ(r.code, 0);
-    for (const char* o : {"--headless", "--clock", "--keys", "--memory", "--record", "--no-xms"})
+    for (const char* o : {"--headless", "--clock", "--keys", "--memory", "--record", "--no-xms", "--scale",
+                          "--window", "Alt+Enter", "F11", "Ctrl+F5"})
         EXPECT_NE(r.out.find(o), std::string::npos) << o;
 }
 

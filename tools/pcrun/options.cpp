@@ -38,10 +38,38 @@ const std::vector<Option> kOptions = {
          if (!number(v, 1, 640, c.memory_kb)) { e = "--memory takes a number of KB from 1 to 640"; return false; }
          return true;
      }},
-    {"--record", "DIR", "write each displayed graphics frame as DIR/NNNNNN.ppm",
+    {"--record", "DIR", "write each displayed graphics frame as DIR/NNNNNN.ppm (.png with --record-format png)",
      [](pc::MachineConfig& c, const char* v, std::string&) { c.record_dir = v; return true; }},
-    {"--snapshot", "FILE.ppm", "write the last graphics frame shown",
+    {"--snapshot", "FILE", "write the last graphics frame shown (PNG when FILE ends in .png, else PPM)",
      [](pc::MachineConfig& c, const char* v, std::string&) { c.snapshot = v; return true; }},
+    {"--record-format", "ppm|png", "the picture format of --record (default ppm)",
+     [](pc::MachineConfig& c, const char* v, std::string& e) {
+         if (std::strcmp(v, "png") == 0) c.record_png = true;
+         else if (std::strcmp(v, "ppm") == 0) c.record_png = false;
+         else { e = "--record-format takes ppm or png, not \"" + std::string(v) + "\""; return false; }
+         return true;
+     }},
+    {"--scale", "nearest|sharp|linear", "window scaling: nearest pixel (default), whole multiple then smooth, smooth",
+     [](pc::MachineConfig& c, const char* v, std::string& e) {
+         if (std::strcmp(v, "nearest") == 0) c.scaling = pc::Scaling::kNearest;
+         else if (std::strcmp(v, "sharp") == 0) c.scaling = pc::Scaling::kSharp;
+         else if (std::strcmp(v, "linear") == 0) c.scaling = pc::Scaling::kLinear;
+         else { e = "--scale takes nearest, sharp or linear, not \"" + std::string(v) + "\""; return false; }
+         return true;
+     }},
+    {"--window", "WxH", "the window's size when it opens (default 640x480; the picture stays 4:3)",
+     [](pc::MachineConfig& c, const char* v, std::string& e) {
+         uint32_t w = 0, h = 0;
+         const char* x = std::strchr(v, 'x');
+         std::string width = x ? std::string(v, size_t(x - v)) : "";
+         if (!x || !number(width.c_str(), 64, 16384, w) || !number(x + 1, 48, 16384, h)) {
+             e = "--window takes a size such as 1280x960 (64x48 to 16384x16384)";
+             return false;
+         }
+         c.window_width = int(w);
+         c.window_height = int(h);
+         return true;
+     }},
     {"--no-vga", nullptr, "the display combination call reports no colour VGA",
      [](pc::MachineConfig& c, const char*, std::string&) { c.no_vga = true; return true; }},
     {"--no-vesa", nullptr, "no VESA BIOS",

@@ -11,10 +11,15 @@
 
 namespace {
 
-struct Program { const char* name; int (*run)(int, char**, pc::Machine&); };
-constexpr Program kPrograms[] = {{"torvo", torvo::run}, {"flicka", flicka::run}, {"remarq", remarq::run}};
+struct Program { const char* name; int (*run)(int, char**, pc::Machine&); const char* title; };
+constexpr Program kPrograms[] = {
+    {"torvo", torvo::run, "TORVO"}, {"flicka", flicka::run, "Flicka"}, {"remarq", remarq::run, "REMARQ"}};
 
 const char kUsage[] = "usage: pcrun [machine options] -- torvo|flicka|remarq [args...]\n";
+const char kWindowKeys[] =
+    "window keys (taken by the window, never passed to the program):\n"
+    "  Alt+Enter, F11            fullscreen on and off (the picture stays 4:3, black bars around it)\n"
+    "  Ctrl+F5                   write the screen as shown to PROGRAM_NNNN.png in the current directory\n";
 
 const Program* find_program(const char* name) {
     for (const Program& p : kPrograms)
@@ -26,7 +31,7 @@ const Program* find_program(const char* name) {
 
 int main(int argc, char** argv) {
     if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::printf("%s\nmachine options:\n%s", kUsage, pcrun::options_help().c_str());
+        std::printf("%s\nmachine options:\n%s\n%s", kUsage, pcrun::options_help().c_str(), kWindowKeys);
         return 0;
     }
     pc::MachineConfig config;
@@ -46,6 +51,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
+        config.program = program->title;
         pc::Machine machine(config);
         machine.dos().set_command_line(argc - next, argv + next);  // each program may set it again
         int code;
