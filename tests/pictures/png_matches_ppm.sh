@@ -12,7 +12,7 @@ run --snapshot "$tmp/last.png"
 [ "$(head -c 2 "$tmp/last.ppm")" = P6 ] || { echo "the snapshot is no PPM"; exit 1; }
 size=$(sed -n 2p "$tmp/last.ppm")
 tail -c $(( ${size% *} * ${size#* } * 3 )) "$tmp/last.ppm" > "$tmp/ppm.rgb"
-recorded=$(ls "$tmp/rec" | tail -n 1)
+recorded=$(ls "$tmp/rec" | grep -v "^index.txt$" | tail -n 1)
 case "$recorded" in *.png) ;; *) echo "recorded $recorded, not PNG"; exit 1 ;; esac
 status=0
 for png in "$tmp/rec/$recorded" "$tmp/last.png"; do
