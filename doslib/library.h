@@ -131,8 +131,8 @@ bool compare_text(Library& lib, const void* a, const void* b);  // pattern_lengt
 // scripts or with '~' reach the host as typed.
 inline uint8_t upper_case(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 0x20) : c; }
 // Position in command_copy of the first '/' or '-' followed by the letter (either case;
-// examined pairs are upper-cased in place), or -1.
-int find_option(Library& lib, char letter);
+// examined pairs are upper-cased in place), or -1. The search starts at `from`.
+int find_option(Library& lib, char letter, int from = 0);
 // Value of up to max_digits leading decimal digits, 16-bit wrap-around.
 uint16_t parse_number(Library& lib, const char* text, int max_digits);
 // Writes the digits of value so that the last lands at `last`; returns the first.

@@ -54,9 +54,9 @@ bool find_text(Library& lib, const void* area, const void* pattern) {
     return false;
 }
 
-int find_option(Library& lib, char letter) {
+int find_option(Library& lib, char letter, int from) {
     uint8_t* c = lib.command_copy;
-    for (int i = 0; i < 255; ++i) {
+    for (int i = from < 0 ? 0 : from; i < 255; ++i) {
         c[i] = upper_case(c[i]);
         c[i + 1] = upper_case(c[i + 1]);
         if ((c[i] == '/' || c[i] == '-') && c[i + 1] == uint8_t(letter)) return i;

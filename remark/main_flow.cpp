@@ -57,6 +57,19 @@ void take_argument(State& s, size_t& at, char* field) {
     while (at < kMaxTail && c[at] == 0) ++at;
 }
 
+// Where the /? scan starts: after the leading words that are names (at most three),
+// so a '-' or '/' inside a name asks for nothing; a word that is an option ends them.
+size_t names_end(const doslib::Library& lib) {
+    const uint8_t* c = lib.command_copy;
+    size_t at = 0;
+    while (at < kMaxTail && c[at] <= 0x20) ++at;
+    for (int word = 0; word < 3 && at < kMaxTail && c[at] != '-' && c[at] != '/'; ++word) {
+        while (at < kMaxTail && c[at] != 0) ++at;
+        while (at < kMaxTail && c[at] == 0) ++at;
+    }
+    return at;
+}
+
 // Names are compared as DOS would, and then as the files themselves, so that the
 // output can never be the file another name of which is read.
 bool same_file(State& s, uint16_t handle, const char* name) {
@@ -79,7 +92,7 @@ void prepare(State& s) {
     if (uint8_t(s.avi_name[0]) <= 0x20 || uint8_t(s.text_name[0]) <= 0x20 || uint8_t(s.out_name[0]) <= 0x20) {
         print_usage(s);
         lib.status = 1;
-    } else if (doslib::find_option(lib, '?') >= 0) {
+    } else if (doslib::find_option(lib, '?', int(names_end(lib))) >= 0) {
         print_usage(s);
         lib.status = 1;
     }

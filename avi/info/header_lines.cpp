@@ -1,4 +1,5 @@
 #include <cstring>
+#include <string>
 #include "avi/info/info.h"
 
 namespace flicka {
@@ -65,21 +66,18 @@ int put_number(char* text, uint16_t value) {
     return n;
 }
 
-std::string size_date_field(uint32_t size, uint16_t date, bool have_date, HeaderFacts& f) {
+std::string size_date_field(uint64_t size, uint16_t date, bool have_date, HeaderFacts& f) {
     std::string field(24, ' ');
-    char digits[5];
-    int n;
-    const char* unit;
+    std::string text;
     f.file_size_kb = 0;
     if (size < 999u * 65536) {
         f.file_size_kb = uint16_t(size / 1000);
-        n = put_number(digits, f.file_size_kb);
-        unit = "Kb";
+        char digits[5];
+        text = std::string(digits, size_t(put_number(digits, f.file_size_kb))) + " Kb";
     } else {
-        n = put_number(digits, uint16_t((size >> 10) / 1000));
-        unit = "Mb";
+        // Files of 4 GB and more too: the number widens rather than wrap.
+        text = std::to_string((size >> 10) / 1000) + " Mb";
     }
-    std::string text = std::string(digits, size_t(n)) + " " + unit;
     if (have_date) {
         auto two = [](unsigned v) { return (v < 10 ? "0" : "") + std::to_string(v); };
         text += "  " + two((date >> 5) & 0x0F) + "-" + two(date & 0x1F) + "-" + std::to_string(80 + (date >> 9));

@@ -60,6 +60,7 @@ bool scan_header(const uint8_t* p, size_t size, HeaderFacts& f) {
     if (strf == kNone) return false;
     f.width = word(p, size, strf + 12);
     f.height = word(p, size, strf + 16);
+    if (f.height >= 32000) f.height = uint16_t(-f.height);  // top-down: the picture's height
     f.bit_depth = word(p, size, strf + 22);
     f.compression = word(p, size, strf + 24);
     if (f.handler_code[0] <= 0x20 && f.compression <= 1)

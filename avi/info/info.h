@@ -27,7 +27,7 @@ void info_speed(uint32_t rate, HeaderFacts& facts);
 
 // The 24-character size and date field (without its line end). `date` is the DOS
 // packed date; `have_date` false leaves the date blank.
-std::string size_date_field(uint32_t size, uint16_t date, bool have_date, HeaderFacts& facts);
+std::string size_date_field(uint64_t size, uint16_t date, bool have_date, HeaderFacts& facts);
 
 // The nine-line listing (each line ending CR LF); `empty` gives the labels only.
 std::string header_lines(const HeaderFacts& facts, bool empty);

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include "avi/context.h"
 #include "avi/info/info.h"
 #include "avi/info/listing_console.h"
@@ -13,6 +14,19 @@ constexpr uint32_t kHeaderBytes = 8192;
 constexpr uint32_t kTextBytes = 65536;
 
 void prompt(Context& ctx) { print_text(ctx, "\r\n-- More --"); }
+
+// The page as the text screen shows it: a line feed without a carriage return before
+// it (a text written on Linux) also returns to column 0, as CR LF does. Redirected
+// output keeps the file's bytes.
+std::string screen_page(const uint8_t* text, uint16_t start, uint16_t length) {
+    std::string page;
+    page.reserve(length + length / 8);
+    for (uint32_t i = start; i < uint32_t(start) + length; ++i) {
+        if (text[i] == 0x0A && (i == 0 || text[i - 1] != 0x0D)) page += '\r';
+        page += char(text[i]);
+    }
+    return page;
+}
 
 // Pages of the file's comment text; false when the user stopped at a prompt.
 bool show_comment_text(Context& ctx) {
@@ -38,7 +52,12 @@ bool show_comment_text(Context& ctx) {
             doslib::scroll_window(lib);
             doslib::set_cursor(lib, 3, 0);
             // Function 40h: a '$' in the text is printed, and the text follows redirection.
-            ctx.machine.dos().write(1, p.frame_buffer + info.page_start, info.page_length);
+            if (info.output_redirected) {
+                ctx.machine.dos().write(1, p.frame_buffer + info.page_start, info.page_length);
+            } else {
+                std::string page = screen_page(p.frame_buffer, info.page_start, info.page_length);
+                ctx.machine.dos().write(1, page.data(), uint32_t(page.size()));
+            }
             info.page_start = uint16_t(info.page_start + info.page_length);
             if (info.page_start >= info.comment_length) break;
             new_line(ctx);

@@ -15,13 +15,14 @@ constexpr uint32_t kHeaderBytes = 32768;
 // frame; also tells whether the sequencer met compressed frames in a DIB file.
 void check_cd_padding(Context& ctx, HeaderFacts& f) {
     f.cd_padding = false;
+    PlayerState& p = ctx.player;
+    // This file's values only: the sequencer may turn its compression into RLE8.
+    p.avi_info.frame_count = f.frame_count;
+    p.avi_info.compression = f.compression;
+    // The size of one uncompressed frame, which tells raw frames in "dc" chunks.
+    p.avi_info.height = f.height;
+    p.avi_info.row_stride = uint16_t((f.width + 3) & ~3);
     if (f.frame_count > 1) {
-        PlayerState& p = ctx.player;
-        p.avi_info.frame_count = f.frame_count;
-        p.avi_info.compression = f.compression;
-        // The size of one uncompressed frame, which tells raw frames in "dc" chunks.
-        p.avi_info.height = f.height >= 32000 ? uint16_t(-f.height) : f.height;
-        p.avi_info.row_stride = uint16_t((f.width + 3) & ~3);
         uint32_t file_size = p.frame_cursor.file_size;
         p.frame_cursor = FrameCursor{};  // located from the start of the file
         p.frame_cursor.file_size = file_size;
@@ -37,7 +38,7 @@ void check_cd_padding(Context& ctx, HeaderFacts& f) {
         }
         f.cd_padding = steps;
     }
-    if (f.compression == 0 && ctx.player.avi_info.compression == 1) std::memcpy(f.handler_code.data(), "RLE ", 4);
+    if (f.compression == 0 && p.avi_info.compression == 1) std::memcpy(f.handler_code.data(), "RLE ", 4);
 }
 
 // Opens the next file and gathers its facts; false when it could not be scanned.
@@ -56,8 +57,10 @@ bool header_step(Context& ctx, std::string& size_date) {
 
     HeaderFacts& f = ctx.info.header_facts;
     f = HeaderFacts{};
-    uint32_t size = doslib::seek_end(lib, p.file_handle);
-    p.frame_cursor.file_size = size;
+    uint64_t size = doslib::seek_end(lib, p.file_handle);
+    p.frame_cursor.file_size = uint32_t(size);
+    // DOS seeks stop at 4 GB - 1: the listing gives a larger file's whole size.
+    if (size == 0xFFFFFFFFu) ctx.machine.dos().file_size(p.file_handle, size);
     pc::FileDate date{};
     bool have_date = ctx.machine.dos().file_date(p.file_handle, date).ok();
     size_date = size_date_field(size, date.date, have_date, f);

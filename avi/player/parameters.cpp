@@ -1,5 +1,5 @@
 // The command line: its working copy, the check for options outside the set, and
-// the options themselves, each found anywhere on the line.
+// the options themselves, each found anywhere after the file name.
 #include <cstring>
 #include <string>
 #include "avi/context.h"
@@ -36,14 +36,16 @@ std::string option_word(const doslib::Library& lib, int at) {
     return word;
 }
 
-void copy_command_line(Context& ctx) {
+// Returns the length of the first word (the file name), which may exceed what
+// file_name keeps.
+size_t copy_command_line(Context& ctx) {
     doslib::Library& lib = ctx.lib;
     PlayerState& p = ctx.player;
     const char* tail = ctx.machine.dos().command_tail();
     size_t length = std::strlen(tail);
     if (length > 255) length = 255;
     p.command_length = uint8_t(length);
-    if (length == 0) return;
+    if (length == 0) return 0;
     std::memset(lib.command_copy, ' ', sizeof lib.command_copy);
     // The tail begins with the blank after the program name.
     size_t n = 0;
@@ -66,6 +68,8 @@ void copy_command_line(Context& ctx) {
         ++k;
     }
     if (!dotted) std::memcpy(p.file_name.data() + k, ".AVI", 5);
+    while (k < n && lib.command_copy[k] != 0) ++k;
+    return k;
 }
 
 void range_error(Context& ctx, int at) {
@@ -87,11 +91,23 @@ uint8_t value_after(const doslib::Library& lib, int at) {
 void parse_parameters(Context& ctx) {
     doslib::Library& lib = ctx.lib;
     PlayerOptions& o = ctx.player.player_options;
-    copy_command_line(ctx);
+    size_t name_length = copy_command_line(ctx);
     if (ctx.player.command_length == 0) return;
+    // A cut name would open another file, or one nobody typed.
+    if (name_length > kFileNameChars) {
+        new_line(ctx);
+        print_line(ctx, "Command line too long.");
+        lib.status = 1;
+        return;
+    }
+    // The first word is the file name: a '-' or '/' inside it (MY-SHOW.AVI, CLIPS/A.AVI)
+    // starts no option. Only a first word that is itself an option is searched.
+    char lead = char(lib.command_copy[0]);
+    int from = lead == '-' || lead == '/' ? 0 : int(name_length);
+    auto find = [&lib, from](char letter) { return doslib::find_option(lib, letter, from); };
 
     for (char c : kNotOptions) {
-        int at = doslib::find_option(lib, c);
+        int at = find(c);
         if (at > 0 && lib.command_copy[at - 1] == 0) {
             new_line(ctx);
             print_line(ctx, "Unrecognized parameter: " + option_word(lib, at));
@@ -100,33 +116,33 @@ void parse_parameters(Context& ctx) {
         }
     }
 
-    if (doslib::find_option(lib, '?') >= 0) {
+    if (find('?') >= 0) {
         show_help(ctx);
         lib.status = 1;
         return;
     }
-    if (doslib::find_option(lib, 'I') >= 0) o.silver = true;
-    if (int at = doslib::find_option(lib, 'M'); at >= 0) {
+    if (find('I') >= 0) o.silver = true;
+    if (int at = find('M'); at >= 0) {
         uint8_t v = value_after(lib, at);
         if (v != 1 && v != 2) return range_error(ctx, at);
         o.screen_mode = v;
     }
-    if (doslib::find_option(lib, 'D') >= 0) o.play_from_disk = true;
-    if (doslib::find_option(lib, 'G') >= 0) o.stay_graphics = true;
-    if (int at = doslib::find_option(lib, 'F'); at >= 0) {
+    if (find('D') >= 0) o.play_from_disk = true;
+    if (find('G') >= 0) o.stay_graphics = true;
+    if (int at = find('F'); at >= 0) {
         uint8_t v = value_after(lib, at);
         if (v < 1 || v > 3) return range_error(ctx, at);
         o.fade = v;
     }
-    if (doslib::find_option(lib, 'H') >= 0) {
+    if (find('H') >= 0) {
         show_listing(ctx, Listing::kHeader);
         return;
     }
-    if (doslib::find_option(lib, 'C') >= 0) {
+    if (find('C') >= 0) {
         show_listing(ctx, Listing::kComments);
         return;
     }
-    if (int at = doslib::find_option(lib, 'L'); at >= 0) {
+    if (int at = find('L'); at >= 0) {
         uint16_t v = doslib::parse_number(lib, copy_at(lib, at + 2), 5);
         if (v == 0) return range_error(ctx, at);
         if (v == 65535) v = 65534;
@@ -134,7 +150,7 @@ void parse_parameters(Context& ctx) {
         o.loop_forever = false;
     }
     if (!o.speed_given) {
-        if (int at = doslib::find_option(lib, 'S'); at >= 0) {
+        if (int at = find('S'); at >= 0) {
             o.speed_given = true;
             int i = at + 2;
             if (lib.command_copy[i] == '0') ++i;

@@ -103,12 +103,11 @@ bool names_header(Context& ctx, uint32_t position, const uint8_t* e) {
     return std::memcmp(head, e, 4) == 0 && le32(head + 4) == le32(e + 12);
 }
 
-// The idx1 index behind the movi list whose list type is at m (in the header read).
-bool find_index(Context& ctx, uint32_t m) {
+// The idx1 index behind the movi list whose list type is at m.
+bool find_index(Context& ctx, uint32_t m, uint32_t list_size) {
     PlayerState& p = ctx.player;
     FrameCursor& c = p.frame_cursor;
     c.index_base = m + 8;
-    uint32_t list_size = m >= 4 ? le32(p.frame_buffer + m - 4) : 0;
     uint32_t end = advance(m, list_size);
     read_at(ctx, end, p.index_buffer, kIdx1Search);
     uint32_t idx1 = find_code(p.index_buffer, kIdx1Search, 0, kIdx1Search, "idx1");
@@ -141,14 +140,47 @@ bool find_index(Context& ctx, uint32_t m) {
     return true;
 }
 
-// The first "movi" from `from` on that is a list type (LIST and a size before it), so
-// the word inside a comment text ("movie") is passed over; failing that, the first
-// "movi" at all.
-uint32_t find_movi(const uint8_t* buf, uint32_t from) {
+// The movi list among the top-level chunks of the RIFF form, so that nothing inside
+// another chunk (a comment text reading "LIST" and "movi") is taken for it: the file
+// position of its list type. False when the walk meets no such list.
+bool walk_to_movi(Context& ctx, uint32_t& m, uint32_t& list_size) {
+    uint8_t head[12];
+    uint64_t position = 12;
+    for (uint16_t n = 0; n < kGiveUp && position + 12 <= ctx.player.frame_cursor.file_size; ++n) {
+        read_at(ctx, uint32_t(position), head, 12);
+        list_size = le32(head + 4);
+        if (is_code(head, "LIST") && is_code(head + 8, "movi")) {
+            m = uint32_t(position + 8);
+            return true;
+        }
+        position += 8 + uint64_t(list_size) + (list_size & 1);
+    }
+    return false;
+}
+
+// For a file the walk cannot follow (damaged sizes): the first "movi" from `from` on
+// in the header read that is a list type (LIST and a size before it), so the word
+// inside a comment text ("movie") is passed over; failing that, the first "movi" at all.
+uint32_t search_movi(const uint8_t* buf, uint32_t from) {
     uint32_t first = find_code(buf, kHeaderRead, from, kHeaderRead, "movi");
     for (uint32_t m = first; m != kHeaderRead; m = find_code(buf, kHeaderRead, m + 1, kHeaderRead, "movi"))
         if (m >= 8 && is_code(buf + m - 8, "LIST")) return m;
     return first;
+}
+
+// The movi list's list type (file position) and size; false when there is none.
+bool find_movi(Context& ctx, uint32_t& m, uint32_t& list_size) {
+    if (walk_to_movi(ctx, m, list_size)) return true;
+    const uint8_t* buf = ctx.player.frame_buffer;
+    uint32_t start = 0;
+    uint32_t junk = find_code(buf, kHeaderRead, 0, kJunkSearch, "JUNK");
+    if (junk != kHeaderRead) start = junk + le16(buf + junk + 4) + 8;
+    m = search_movi(buf, start);
+    // A JUNK chunk found inside the movi list (a short file) lies past its start.
+    if (m == kHeaderRead && start != 0) m = search_movi(buf, 0);
+    if (m == kHeaderRead) return false;
+    list_size = m >= 4 ? le32(buf + m - 4) : 0;
+    return true;
 }
 
 // The first frame of the file.
@@ -157,14 +189,9 @@ bool locate_frames(Context& ctx) {
     FrameCursor& c = p.frame_cursor;
     c.index_mode = false;
     read_at(ctx, 0, p.frame_buffer, kHeaderRead);
-    uint32_t start = 0;
-    uint32_t junk = find_code(p.frame_buffer, kHeaderRead, 0, kJunkSearch, "JUNK");
-    if (junk != kHeaderRead) start = junk + le16(p.frame_buffer + junk + 4) + 8;
-    uint32_t m = find_movi(p.frame_buffer, start);
-    // A JUNK chunk found inside the movi list (a short file) lies past its start.
-    if (m == kHeaderRead && start != 0) m = find_movi(p.frame_buffer, 0);
-    if (m == kHeaderRead) return false;
-    if (find_index(ctx, m)) return true;
+    uint32_t m = 0, list_size = 0;
+    if (!find_movi(ctx, m, list_size)) return false;
+    if (find_index(ctx, m, list_size)) return true;
     if (ctx.lib.status != 0) return false;
 
     uint8_t head[8];

@@ -64,6 +64,8 @@ public:
     DosResult copy(uint16_t from, uint16_t to, uint32_t count);
     // The host file behind a handle (device, inode), for telling two names of one file apart.
     bool file_identity(uint16_t handle, uint64_t& device, uint64_t& inode);
+    // The whole size of the host file behind a handle (42h caps it at 4 GB - 1).
+    bool file_size(uint16_t handle, uint64_t& size);
 
     // Disk transfer area and search. The DTA is 43 bytes of the caller's; the found
     // name is the NUL-terminated text at byte 1Eh, the size a dword at 1Ah,

@@ -276,12 +276,24 @@ DosResult Dos::file_date(uint16_t handle, FileDate& out) {
     return {};
 }
 
+// The host's facts of the file behind a handle.
+static bool host_stat(Dos::Impl& impl, uint16_t handle, struct stat& st) {
+    int fd = impl.host_fd(handle);
+    return fd >= 0 && fstat(fd, &st) == 0;
+}
+
 bool Dos::file_identity(uint16_t handle, uint64_t& device, uint64_t& inode) {
     struct stat st{};
-    int fd = impl_->host_fd(handle);
-    if (fd < 0 || fstat(fd, &st) != 0) return false;
+    if (!host_stat(*impl_, handle, st)) return false;
     device = st.st_dev;
     inode = st.st_ino;
+    return true;
+}
+
+bool Dos::file_size(uint16_t handle, uint64_t& size) {
+    struct stat st{};
+    if (!host_stat(*impl_, handle, st)) return false;
+    size = uint64_t(st.st_size);
     return true;
 }
 

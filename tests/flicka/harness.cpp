@@ -132,6 +132,13 @@ Harness::Run Harness::run(const std::vector<std::string>& words, pc::MachineConf
     return result;
 }
 
+std::vector<int> shown(const Harness::Run& r) {
+    std::vector<int> out;
+    for (int p : r.pictures)
+        if (p != 0 && (out.empty() || out.back() != p)) out.push_back(p);
+    return out;
+}
+
 avi_writer::AviSpec red_spec(int width, int height, int count) {
     avi_writer::AviSpec spec = dib_spec(width, height, count);
     spec.video.palette.resize(256);

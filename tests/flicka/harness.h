@@ -50,6 +50,9 @@ private:
     std::vector<uint8_t> buffers_;
 };
 
+// The pictures a run showed, without the black screens before the first and repeats.
+std::vector<int> shown(const Harness::Run& r);
+
 // Standard frames: `count` uncompressed w x h frames, frame k filled with k + 1.
 avi_writer::AviSpec dib_spec(int width, int height, int count);
 // The same with palette entry i = (16 i, 0, 0) for i < 16, so that a recorded screen

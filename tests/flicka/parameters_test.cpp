@@ -32,7 +32,7 @@ TEST(ParseParameters, ExamplesOfTheCommandLine) {
         {{"A.AVI", "-S0"}, 1, "\r\nParam value out of range: -S0\r\n", nullptr},
         {{"A.AVI", "-S0.0"}, 1, "\r\nParam value out of range: -S0.0\r\n", nullptr},
         {{"A.AVI", "-L123456"}, 0, "", [](const PlayerOptions& o) { EXPECT_EQ(o.loop_count, 12345); }},
-        {{"MY-SHOW"}, 1, "\r\nParam value out of range: -SHOW\r\n", nullptr},
+        {{"MY-SHOW"}, 0, "", nullptr},  // the name is not searched for options
         {{"A.AVI", "-A"}, 1, "\r\nUnrecognized parameter: -A\r\n", nullptr},
         {{"A.AVI", "-", "-L1"}, 1, "\r\nUnrecognized parameter: -\r\n", nullptr},
         {{"A.AVI", "-1", "/b"}, 1, "\r\nUnrecognized parameter: /B\r\n", nullptr},  // letters come first
@@ -71,6 +71,72 @@ TEST(ParseParameters, ExamplesOfTheCommandLine) {
             EXPECT_EQ(out.size(), c.output.size());
         }
         if (c.check) c.check(h.player().player_options);
+    }
+}
+
+TEST(ParseParameters, OptionLettersInsideTheFileNameAreNotOptions) {
+    const OptionCase cases[] = {
+        {{"my-show.avi", "-L1"}, 0, "", [](const PlayerOptions& o) {
+             EXPECT_FALSE(o.speed_given);
+             EXPECT_EQ(o.loop_count, 1);
+         }},
+        {{"holiday-summer.avi"}, 0, "", [](const PlayerOptions& o) { EXPECT_FALSE(o.speed_given); }},
+        {{"clips/show.avi"}, 0, "", [](const PlayerOptions& o) { EXPECT_FALSE(o.speed_given); }},
+        {{"my-clip.avi"}, 0, "", [](const PlayerOptions& o) { EXPECT_FALSE(o.info_shown); }},
+        {{"what-?.avi"}, 0, "", nullptr},
+        {{"fade-f9/dir-m7.avi", "-d"}, 0, "", [](const PlayerOptions& o) {
+             EXPECT_EQ(o.fade, 0);
+             EXPECT_EQ(o.screen_mode, 0);
+             EXPECT_TRUE(o.play_from_disk);
+         }},
+        // Options after the name, and a first word that is an option, work as before.
+        {{"my-show.avi", "/s5", "-M2"}, 0, "", [](const PlayerOptions& o) {
+             EXPECT_EQ(o.speed, 5);
+             EXPECT_EQ(o.screen_mode, 2);
+         }},
+        {{"my-show.avi", "-S"}, 1, "\r\nParam value out of range: -S\r\n", nullptr},
+        {{"my-show.avi", "-a"}, 1, "\r\nUnrecognized parameter: -A\r\n", nullptr},
+        {{"/?"}, 1, kHelpStart, nullptr},
+        {{"-s5", "a.avi"}, 0, "", [](const PlayerOptions& o) { EXPECT_EQ(o.speed, 5); }},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const auto& w : c.words) line += w + " ";
+        SCOPED_TRACE(line);
+        flicka_test::Harness h;
+        h.command_line(c.words);
+        flicka::parse_parameters(h.ctx());
+        EXPECT_EQ(h.lib().status, c.status);
+        std::string out = h.output();
+        if (c.output == kHelpStart) EXPECT_EQ(out.substr(0, c.output.size()), c.output);
+        else EXPECT_EQ(out, c.output);
+        if (c.check) c.check(h.player().player_options);
+    }
+}
+
+TEST(ParseParameters, AFirstWordLongerThanTheNameFieldIsRefusedNotCut) {
+    struct Case {
+        std::string word;
+        uint8_t status;
+        std::string output;
+        std::string file_name;  // when accepted
+    };
+    const Case cases[] = {
+        {std::string(154, 'n'), 0, "", std::string(154, 'N') + ".AVI"},
+        {std::string(150, 'n') + ".avi", 0, "", std::string(150, 'N') + ".AVI"},
+        {std::string(155, 'n'), 1, "\r\nCommand line too long.\r\n", ""},
+        {std::string(200, 'n') + ".avi", 1, "\r\nCommand line too long.\r\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word.size());
+        flicka_test::Harness h;
+        h.command_line({c.word, "-L1"});
+        flicka::parse_parameters(h.ctx());
+        EXPECT_EQ(h.lib().status, c.status);
+        EXPECT_EQ(h.output(), c.output);
+        if (c.status == 0) {
+            EXPECT_EQ(std::string(h.player().file_name.data()), c.file_name);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 // Whole runs: the start-up and command-line failures with their messages and exit
 // codes, passes from XMS and from disk, the controls, -G, and wildcard runs.
+#include <filesystem>
 #include <gtest/gtest.h>
 #include "tests/flicka/harness.h"
 
@@ -13,13 +14,7 @@ std::string upper(std::string s) {
     return s;
 }
 
-// The pictures shown, without the black screens before the first and repeats.
-std::vector<int> shown(const Outcome& r) {
-    std::vector<int> out;
-    for (int p : r.pictures)
-        if (p != 0 && (out.empty() || out.back() != p)) out.push_back(p);
-    return out;
-}
+using flicka_test::shown;
 
 int numbered_screens(const Outcome& r) {
     int n = 0;
@@ -256,6 +251,59 @@ TEST(FlickaRun, LongNamesInAnyCasePlay) {
         Outcome r = h.run({h.dos_path(word), "-L1"});
         EXPECT_EQ(r.code, 0) << word;
         EXPECT_EQ(shown(r), (std::vector<int>{1, 2})) << word;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The scratch directory as the current one, for names typed as a user would.
+class InDirectory {
+public:
+    explicit InDirectory(const std::string& dir) : was_(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir);
+    }
+    ~InDirectory() { std::filesystem::current_path(was_); }
+
+private:
+    std::filesystem::path was_;
+};
+
+TEST(FlickaRun, NamesWithHyphensAndSlashesPlay) {
+    flicka_test::Harness h;
+    std::filesystem::create_directory(h.path("clips"));
+    for (const char* name : {"my-show.avi", "holiday-summer.avi", "my-clip.avi", "clips/show.avi"})
+        h.write(name, avi_writer::build(flicka_test::red_spec(64, 40, 2)).bytes);
+    InDirectory here(h.path(""));
+    const std::vector<std::string> cases[] = {
+        {"my-show.avi", "-L1"},
+        {"holiday-summer.avi", "-L1"},
+        {"my-clip.avi", "-l1"},
+        {"clips/show.avi", "/L1"},
+        {"CLIPS/SHOW", "-L1"},
+    };
+    for (const auto& words : cases) {
+        SCOPED_TRACE(words[0]);
+        Outcome r = h.run(words);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.output, "");
+        EXPECT_EQ(shown(r), (std::vector<int>{1, 2}));
+    }
+}
+
+TEST(FlickaRun, ANameLongerThanFlickaKeepsOpensNothing) {
+    // The first 154 characters of the typed name name a file that exists: it must not
+    // be played in place of the one typed.
+    flicka_test::Harness h;
+    InDirectory here(h.path(""));
+    h.write(std::string(154, 'n') + ".avi", avi_writer::build(flicka_test::red_spec(64, 40, 2)).bytes);
+    for (const std::string& word : {std::string(155, 'n'), std::string(160, 'n') + ".avi"}) {
+        SCOPED_TRACE(word.size());
+        Outcome r = h.run({word, "-L1"});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.output, "\r\nCommand line too long.\r\n");
+        EXPECT_TRUE(shown(r).empty());
     }
 }
 

@@ -184,15 +184,35 @@ TEST(Scan, RefusedFilesAndCommentsBehindTheFormatChunk) {
     s.comment = Bytes{};
     EXPECT_FALSE(scan(avi_writer::build(s).bytes).comments_present);  // a ptxt of size 0
 
-    // A negative height is shown as its 16-bit value; a file cut short reads no further.
+    // A file cut short reads no further.
     AviSpec t = frames_spec(2, 66666, 8, 4);
     t.video.top_down = true;
-    EXPECT_EQ(scan(avi_writer::build(t).bytes).height, 65532);
     Bytes cut = avi_writer::build(t).bytes;
     size_t strf = std::string(cut.begin(), cut.end()).find("strf");
     cut.resize(strf + 14);
     flicka::HeaderFacts f = scan(cut);
     EXPECT_EQ(f.height, 0);
+}
+
+TEST(HeaderLines, TopDownFilesListThePicturesHeight) {
+    struct Case {
+        int width, height;
+        bool top_down;
+        std::string frames_line;
+    };
+    const Case cases[] = {
+        {8, 4, true, "Frames: 2  8x4"},
+        {320, 240, true, "Frames: 2  320x240"},
+        {640, 480, true, "Frames: 2  640x480"},
+        {320, 240, false, "Frames: 2  320x240"},
+    };
+    for (const Case& c : cases) {
+        AviSpec s = frames_spec(2, 66666, c.width, c.height);
+        s.video.top_down = c.top_down;
+        flicka::HeaderFacts f = scan(avi_writer::build(s).bytes);
+        EXPECT_EQ(f.height, c.height) << c.frames_line;
+        EXPECT_EQ(rtrim(lines_of(flicka::header_lines(f, false))[0]), c.frames_line);
+    }
 }
 
 TEST(CommentPages, LinesBytesAndControlCharacters) {

@@ -314,3 +314,126 @@ TEST_F(Listing, CommentSizePastTheEndShowsTheTextThatIsThere) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Listing, EachFileOfAWildcardHeaderListingIsDescribedOnItsOwn) {
+    // A DIB file of 0 or 1 frame (the sequencer is not asked about it) after an RLE file.
+    fs::create_directory("mix");
+    AviSpec rle = dib(3);
+    rle.video.compression = 1;
+    rle.video.handler = "    ";
+    for (auto& chunk : rle.chunks) chunk = {"00dc", Bytes{0, 1}};
+    avi_writer::write_file("mix/a.avi", avi_writer::build(rle).bytes);
+    struct Case {
+        const char* name;
+        int frames;
+        const char* handler;
+    };
+    const Case cases[] = {{"mix/b.avi", 1, "    "}, {"mix/c.avi", 0, "    "}, {"mix/d.avi", 1, "DIB "}};
+    for (const Case& c : cases) {
+        AviSpec s = dib(c.frames);
+        s.video.handler = c.handler;
+        if (c.frames == 0) s.length = 2;  // a stream length the movi list does not hold
+        avi_writer::write_file(c.name, avi_writer::build(s).bytes);
+    }
+    int code;
+    std::string out = redirected({"mix\\*", "-H"}, code);
+    EXPECT_EQ(code, 0);
+    auto video_track = [&](const char* name) {
+        size_t at = out.find(name);
+        if (at == std::string::npos) return std::string("(not listed)");
+        at = out.find("Video Track:", at);
+        return out.substr(at, 17);
+    };
+    EXPECT_EQ(video_track("a.avi"), "Video Track: RLE ");
+    for (const Case& c : cases) EXPECT_EQ(video_track(c.name + 4), "Video Track: DIB ") << c.name;
+}
+
+TEST_F(Listing, FilesOf4GbAndMoreListTheirWholeSize) {
+    struct Case {
+        uint64_t size;
+        std::string field;
+    };
+    const Case cases[] = {
+        {(uint64_t(4) << 30) - 1, "  4194 Mb"},
+        {uint64_t(5) << 30, "  5242 Mb"},
+        {uint64_t(100) << 30, "  104857 Mb"},
+    };
+    for (const Case& c : cases) {
+        avi_writer::write_file("big.avi", avi_writer::build(dib(3)).bytes);
+        fs::resize_file("big.avi", c.size);  // sparse: no blocks behind the header
+        int code;
+        std::string out = redirected({"big.avi", "-H"}, code);
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(out.substr(0, 7 + c.field.size()), "big.avi" + c.field) << out.substr(0, 40);
+        EXPECT_NE(out.find("Frames: 3  8x4"), std::string::npos);
+        fs::remove("big.avi");
+    }
+}
+
+TEST_F(Listing, RemarqTakesHyphensAndQuestionMarksInNamesAsNames) {
+    avi_writer::write_file("src/what-?.txt", Bytes(kComment.begin(), kComment.end()));
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+    };
+    const Case cases[] = {
+        {{"src/b.avi", "src/what-?.txt", "my-?.avi"}, 0},
+        {{"src/b.avi", "src/note.txt", "out.avi", "-?"}, 1},
+        {{"src/b.avi", "/?", "src/note.txt", "out.avi"}, 1},
+        {{"/?", "src/b.avi", "src/note.txt", "out.avi"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[2]);
+        std::vector<std::string> args{"remarq"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        pc::Machine m(quiet());
+        EXPECT_EQ(run(remarq::run, m, args), c.code);
+    }
+    EXPECT_FALSE(fs::exists("out.avi"));
+    int code;
+    std::string out = redirected({"my-?.avi", "-C"}, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(out.find("Price: $5"), std::string::npos) << out;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Listing, OnATerminalCommentLinesEndedByLineFeedsAloneStartAtColumnZero) {
+    struct Case {
+        const char* what;
+        std::string line_end;
+    };
+    for (const Case& c : {Case{"CR LF", "\r\n"}, Case{"LF", "\n"}}) {
+        SCOPED_TRACE(c.what);
+        std::string text, first_page;
+        for (int i = 0; i < 20; ++i) {
+            text += "comment line " + std::to_string(i) + c.line_end;
+            if (i == 17) first_page = text;
+        }
+        avi_writer::write_file("src/lines.txt", Bytes(text.begin(), text.end()));
+        {
+            pc::Machine m(quiet());
+            ASSERT_EQ(run(remarq::run, m, {"remarq", "src/b.avi", "src/lines.txt", "lines.avi"}), 0);
+        }
+        // The first page: 18 lines from row 3, each at column 0, the prompt on row 23.
+        on_terminal({"lines.avi", "-C"}, "", 1, [&](pc::TextScreen& screen) {
+            for (int i = 0; i < 18; ++i) {
+                std::string line = "comment line " + std::to_string(i);
+                EXPECT_EQ(screen.row_text(3 + i).substr(0, line.size() + 1), line + " ") << i;
+            }
+            EXPECT_EQ(screen.row_text(23).substr(0, 10), "-- More --");
+        });
+        // Redirected, the text keeps its own bytes (a line end follows the page).
+        int code;
+        std::string out = redirected({"lines.avi", "-C"}, code);
+        EXPECT_EQ(code, 0);
+        EXPECT_NE(out.find("\r\n\r\n" + first_page + "\r\n" + text.substr(first_page.size())), std::string::npos)
+            << out;
+    }
+}
+
+}  // namespace
