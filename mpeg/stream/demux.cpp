@@ -60,6 +60,19 @@ bool resync(Context& c) {
     }
 }
 
+// The first start code of the system layer wholly inside b[from, to), or to. Video data
+// holds none: one inside a video packet means the packet was cut and another begins.
+size_t system_code_in(const uint8_t* b, size_t from, size_t to) {
+    for (size_t i = from; i + 4 <= to;) {
+        const void* one = std::memchr(b + i + 2, 1, to - i - 3);
+        if (!one) break;
+        const size_t at = size_t(static_cast<const uint8_t*>(one) - b) - 2;
+        if (b[at] == 0 && b[at + 1] == 0 && b[at + 3] >= kEndCode) return at;
+        i = at + 1;
+    }
+    return to;
+}
+
 uint64_t timestamp(const uint8_t* p) {
     return uint64_t(p[0] >> 1 & 7) << 30 | uint64_t(p[1]) << 22 | uint64_t(p[2] >> 1) << 15 |
            uint64_t(p[3]) << 7 | uint64_t(p[4] >> 1);
@@ -197,6 +210,11 @@ size_t demux_read(Context& c, uint8_t* out, size_t n) {
             break;
         }
         size_t take = std::min({n - got, d.payload_left, d.len - d.pos});
+        const size_t cut = system_code_in(d.buf.data(), d.pos, d.pos + take) - d.pos;
+        if (cut < take) {
+            take = cut;
+            d.payload_left = take;
+        }
         std::memcpy(out + got, d.buf.data() + d.pos, take);
         d.pos += take;
         d.payload_left -= take;
@@ -211,13 +229,15 @@ size_t demux_read(Context& c, uint8_t* out, size_t n) {
 int64_t file_offset_of_video(const Context& c, int64_t video_offset) {
     const SystemState& d = c.stream.system;
     if (!d.active || video_offset < 0 || d.segments.empty()) return video_offset;
-    auto after = std::upper_bound(d.segments.begin(), d.segments.end(), uint64_t(video_offset),
-                                  [](uint64_t v, const SystemState::Segment& s) { return v < s.video; });
-    const SystemState::Segment& s = after == d.segments.begin() ? *after : *(after - 1);
-    const uint64_t within = uint64_t(video_offset) > s.video ? uint64_t(video_offset) - s.video : 0;
-    // The end of a packet's payload is one past its last byte, not the next packet's start.
-    if (within > 0) return int64_t(file_offset_of_system(d, s.system + within - 1) + 1);
-    return int64_t(file_offset_of_system(d, s.system));
+    // One past the byte before: where a start code ends, even when the next byte lies
+    // in the next packet.
+    const bool after_byte = video_offset > 0;
+    const uint64_t byte = uint64_t(video_offset) - (after_byte ? 1 : 0);
+    auto next = std::upper_bound(d.segments.begin(), d.segments.end(), byte,
+                                 [](uint64_t v, const SystemState::Segment& s) { return v < s.video; });
+    const SystemState::Segment& s = next == d.segments.begin() ? *next : *(next - 1);
+    const uint64_t within = byte > s.video ? byte - s.video : 0;
+    return int64_t(file_offset_of_system(d, s.system + within) + (after_byte ? 1 : 0));
 }
 
 }  // namespace torvo
