@@ -11,7 +11,7 @@ namespace torvo_test {
 // An empty sector: what a track holds between its packs in places.
 constexpr size_t kEmptySector = ~size_t(0);
 
-// packs: the system stream, cut into 2324-byte data fields (the last padded with zeros);
+// stream: the system stream, cut into 2324-byte data fields (the last padded with zeros);
 // empty_at: the data-field index before which one empty sector is put, or none.
 inline std::vector<uint8_t> cdxa_track(const std::vector<uint8_t>& stream, size_t empty_at = kEmptySector) {
     constexpr size_t kSector = 2352, kData = 2324;
@@ -36,7 +36,7 @@ inline std::vector<uint8_t> cdxa_track(const std::vector<uint8_t>& stream, size_
             video = stream[i] == 0 && stream[i + 1] == 0 && stream[i + 2] == 1 && (stream[i + 3] & 0xF0) == 0xE0;
         add_sector(stream.data() + off, n, video ? 0x62 : 0x64);
     }
-    std::vector<uint8_t> file(44);
+    std::vector<uint8_t> file(44 + sectors.size());
     auto le32 = [&](size_t at, size_t v) {
         for (int i = 0; i < 4; ++i) file[at + size_t(i)] = uint8_t(v >> (8 * i));
     };
@@ -48,7 +48,7 @@ inline std::vector<uint8_t> cdxa_track(const std::vector<uint8_t>& stream, size_
     std::memcpy(file.data() + 20, fmt, 16);
     std::memcpy(file.data() + 36, "data", 4);
     le32(40, sectors.size());
-    file.insert(file.end(), sectors.begin(), sectors.end());
+    if (!sectors.empty()) std::memcpy(file.data() + 44, sectors.data(), sectors.size());
     return file;
 }
 
