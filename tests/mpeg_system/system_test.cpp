@@ -114,7 +114,7 @@ struct Kind {
 };
 const Kind kKinds[] = {
     {"video_only.mpg", "video_only.m1v"}, {"with_audio.mpg", "with_audio.m1v"}, {"vcd.mpg", "vcd.m1v"},
-    {"mplex.mpg", "mplex.m1v"},           {"vcd.dat", "vcd.m1v"},               {"vcd_empty_sector.dat", "vcd.m1v"},
+    {"mplex.mpg", "mplex.m1v"},           {"two_videos.mpg", "two_videos.m1v"},           {"vcd.dat", "vcd.m1v"},               {"vcd_empty_sector.dat", "vcd.m1v"},
     {"junk_first.mpg", "with_audio.m1v"}, {"garbage.mpg", "with_audio.m1v"},    {"lost_pack.mpg", "lost_pack.m1v", false},
 };
 
