@@ -1,6 +1,7 @@
 #!/bin/sh
 # Regenerates the small MPEG-1 seeds of torvo_stream (made with ffmpeg) and the raw picture
-# file seeds of torvo_raw (TORVO's own output of them; needs a build with bin/torvo, $1).
+# file seeds of torvo_raw (TORVO's own output of them; needs a build with bin/torvo and
+# bin/make_cdxa, $1).
 # Each seed starts with the target's option byte (see fuzz/torvo_stream.cpp, torvo_raw.cpp).
 set -eu
 cd "$(dirname "$0")"
@@ -31,6 +32,17 @@ opt() { printf "\\$(printf '%03o' "$1")"; }
 { opt 20; cat "$tmp/coarse.m1v"; } > torvo_stream/coarse_d4_vesa
 # The macroblock trace (-vvvv).
 { opt 224; cat "$tmp/ipb.m1v"; } > torvo_stream/ipb_d0_trace4
+
+# System streams (small packets): video with mp2 audio traced (-v, grey), video alone
+# quiet; a Video CD track of the latter traced at level 2.
+$ff -f lavfi -i testsrc=size=32x32:rate=25 -f lavfi -i sine=sample_rate=8000 -t 0.2 -pix_fmt yuv420p \
+    -c:v mpeg1video -bf 1 -g 4 -q:v 8 -c:a mp2 -b:a 32k -ar 16000 -packetsize 512 -f mpeg "$tmp/av.mpg"
+$ff -f lavfi -i testsrc=size=32x32:rate=25 -frames:v 3 -pix_fmt yuv420p -c:v mpeg1video -bf 0 -g 4 \
+    -q:v 8 -packetsize 300 -f mpeg "$tmp/v.mpg"
+"$BUILD/bin/make_cdxa" "$tmp/v.mpg" "$tmp/v.dat"
+{ opt 179; cat "$tmp/av.mpg"; } > torvo_stream/system_audio_d3_trace1
+{ opt 240; cat "$tmp/v.mpg"; } > torvo_stream/system_video_d0_quiet
+{ opt 192; cat "$tmp/v.dat"; } > torvo_stream/video_cd_d0_trace2
 
 # Raw files: the same streams written by TORVO, the mark dropped (the target puts it back).
 # name:dither:option byte (true colour needs the VESA adapter, 1).

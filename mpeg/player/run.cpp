@@ -7,6 +7,7 @@
 #include "mpeg/output/raw_playback.h"
 #include "mpeg/output/raw_writer.h"
 #include "mpeg/player/console.h"
+#include "mpeg/player/input_kind.h"
 #include "mpeg/player/options.h"
 #include "mpeg/player/time.h"
 #include "mpeg/stream/bitreader.h"
@@ -71,6 +72,7 @@ void decode_stream(Context& c) {
         play_raw(c, s.input_name.c_str());
         return;
     }
+    open_input_stream(c);
     initbits(c);
     init_idct(c);
     const int32_t start = time_hundredths(c);

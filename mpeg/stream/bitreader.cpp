@@ -1,6 +1,7 @@
 #include "mpeg/stream/bitreader.h"
 #include <algorithm>
 #include "mpeg/player/console.h"
+#include "mpeg/stream/demux.h"
 
 namespace torvo {
 
@@ -16,7 +17,9 @@ void read_block(Context& c) {
     if (s.block.empty()) s.block.resize(kBlockSize);
     s.block_pos = s.block_len = 0;
     pc::DosResult r{true, 0};
-    if (s.input_file >= 0)
+    if (s.system.active)
+        r = {false, uint32_t(demux_read(c, s.block.data(), s.block.size()))};
+    else if (s.input_file >= 0)
         r = c.machine.dos().read(uint16_t(s.input_file), s.block.data(), uint32_t(s.block.size()));
     // A read error counts as the end of the file.
     if (r.ok() && r.value > 0) {
@@ -37,7 +40,7 @@ uint8_t next_byte(Context& c) {
 }
 
 [[noreturn]] void end_of_file(Context& c) {
-    err_printf(c, "pos=%ld\n", long(c.stream.file_size));
+    err_printf(c, "pos=%ld\n", long(input_position(c, int64_t(c.stream.file_size))));
     fatal_error(c, "EOF\n");
 }
 
@@ -90,6 +93,10 @@ bool find_start_code(Context& c) {
         flushbits(c, 8);
     }
     return true;
+}
+
+int64_t input_position(const Context& c, int64_t stream_offset) {
+    return c.stream.system.active ? file_offset_of_video(c, stream_offset) : stream_offset;
 }
 
 int64_t file_position(const Context& c) {

@@ -21,6 +21,9 @@ bool find_start_code(Context& c);
 // Bytes fetched from the file so far, as the traces and the end-of-file message count
 // them (in 64 bits: a host file may pass 2 GB).
 int64_t file_position(const Context& c);
+// The offset in the input file of the byte at stream_offset of the video stream: the
+// same number for an elementary stream, where the payload lies for a system stream.
+int64_t input_position(const Context& c, int64_t stream_offset);
 // Bit position of the next unconsumed bit from the start of the file.
 inline uint64_t bit_position(const Context& c) { return 8 * c.stream.loaded - uint64_t(c.stream.nbits); }
 

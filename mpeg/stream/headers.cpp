@@ -11,8 +11,8 @@ namespace {
 
 bool level(const Context& c, int n) { return c.settings.verbose >= n; }
 
-// Offset of the first byte after the start code just consumed.
-long trace_position(const Context& c) { return long(file_position(c) - 4); }
+// Offset in the file of the first byte after the start code just consumed.
+long trace_position(const Context& c) { return long(input_position(c, file_position(c) - 4)); }
 
 void read_matrix(Context& c, int16_t* matrix, const char* name) {
     if (level(c, 1)) out_printf(c, "Loading %s\n", name);
@@ -32,7 +32,19 @@ void skip_data_block(Context& c, const char* name) {
     if (level(c, 2)) out_printf(c, "\n");
 }
 
+// A sequence extension (extension start code, identifier 1) after the sequence header
+// makes the stream MPEG-2: refused before anything is set up for its pictures.
+void refuse_mpeg2_video(Context& c) {
+    if (c.stream.picture_read) return;
+    next_start_code(c);
+    if (showbits(c, 32) == kExtensionStartCode && (c.stream.window >> 28 & 0xF) == 1) refuse_mpeg2(c);
+}
+
 }  // namespace
+
+void refuse_mpeg2(Context& c) {
+    fatal_error(c, "%s is an MPEG-2 stream: only MPEG-1 video is supported\n", c.settings.input_name.c_str());
+}
 
 int16_t get_header(Context& c) {
     for (;;) {
@@ -93,6 +105,7 @@ void read_sequence_header(Context& c) {
         read_matrix(c, sp.non_intra_quantizer_matrix, "non_intra_quantizer_matrix");
     else
         std::fill(sp.non_intra_quantizer_matrix, sp.non_intra_quantizer_matrix + 64, int16_t(16));
+    refuse_mpeg2_video(c);
     read_ext_user_data(c);
 
     // The frame stores and the output keep the size the first picture was set up

@@ -23,5 +23,7 @@ void read_slice_header(Context& c, int16_t vertical_position);
 // One extension data block, then one user data block, when present.
 void read_ext_user_data(Context& c);
 void read_extra_bit_info(Context& c);
+// The one-line refusal of an MPEG-2 stream (video or program stream).
+[[noreturn]] void refuse_mpeg2(Context& c);
 
 }  // namespace torvo

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <vector>
+#include "mpeg/stream/system_state.h"
 
 namespace torvo {
 
@@ -49,6 +50,8 @@ struct StreamState {
     // Bytes the window may ever hold: the file (at least 4, the first four being
     // read without an end test) plus the four zero bytes. Unlimited until at_eof.
     uint64_t load_limit = std::numeric_limits<uint64_t>::max();
+    // A system stream or Video CD track: the blocks are its video payload.
+    SystemState system;
 
     StreamParams stream_params;
     // A picture header has been read: the picture size is fixed from now on, and the
