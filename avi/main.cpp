@@ -1,8 +1,6 @@
 #include "avi/flicka.h"
+#include "pc/standalone.h"
 
 int main(int argc, char** argv) {
-    pc::Machine machine;
-    int code = flicka::run(argc, argv, machine);
-    machine.shutdown();
-    return code;
+    return pc::run_standalone(argc, argv, flicka::run, 1, "\r\nFlicka requires 450Kb memory to run.\r\n");
 }

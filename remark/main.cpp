@@ -1,8 +1,4 @@
+#include "pc/standalone.h"
 #include "remark/remarq.h"
 
-int main(int argc, char** argv) {
-    pc::Machine machine;
-    int code = remarq::run(argc, argv, machine);
-    machine.shutdown();
-    return code;
-}
+int main(int argc, char** argv) { return pc::run_standalone(argc, argv, remarq::run, 1, "\r\nOut of memory.\r\n"); }

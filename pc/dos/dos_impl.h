@@ -26,6 +26,16 @@ struct Dos::Impl {
     std::map<uint16_t, int> fds;
     bool out_is_tty = false, err_is_tty = false;
     int host_fd(uint16_t handle) const;
+    DosResult add_handle(int fd);  // the lowest free DOS handle for a host descriptor
+
+    // Files of create_staged not yet committed: where each is written and what it replaces.
+    struct Staged {
+        std::string temporary, target;
+        int cleanup_slot = -1;
+        int mode = -1;  // the replaced file's permissions, -1 for a new file
+    };
+    std::map<uint16_t, Staged> staged;
+    void discard_staged(uint16_t handle);  // removes the temporary (staged_files.cpp)
 
     // Search state of 4Eh/4Fh.
     uint8_t* dta = nullptr;
@@ -53,6 +63,8 @@ struct Dos::Impl {
 }  // namespace pc
 
 namespace pc {
+DosResult dos_fail(uint16_t code);  // carry set, the code in AX
+uint16_t dos_error_from_errno(int e, uint16_t not_found);
 // A host modification time as a DOS packed time and date (local time).
 FileDate dos_date_of(long host_time);
 }  // namespace pc

@@ -1,0 +1,92 @@
+#include "pc/dos/signal_cleanup.h"
+#include <limits.h>
+#include <pthread.h>
+#include <unistd.h>
+#include <cstring>
+#include "pc/terminal.h"
+
+namespace pc::signal_cleanup {
+
+namespace {
+
+// The signals from outside whose default action ends the process, but for SIGINT
+// (Ctrl-Break, the program's own to handle) and the two no handler can take.
+constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2, SIGABRT};
+constexpr size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
+constexpr int kSlots = 8;
+
+struct Slot {
+    volatile sig_atomic_t used = 0;
+    char path[PATH_MAX] = {};
+};
+Slot slots[kSlots];
+int listed = 0;
+struct sigaction before[kSignalCount];
+bool hooked[kSignalCount];
+
+void on_signal(int sig) {
+    for (Slot& s : slots)
+        if (s.used) unlink(s.path);
+    // The process ends the way it would have without this handler: the terminal put back,
+    // then the disposition found here (the default, or whoever was there) takes the signal,
+    // which waits until this handler returns.
+    terminal::restore();
+    for (size_t i = 0; i < kSignalCount; ++i)
+        if (kSignals[i] == sig) sigaction(sig, &before[i], nullptr);
+    raise(sig);
+}
+
+void install() {
+    struct sigaction sa {};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    for (size_t i = 0; i < kSignalCount; ++i) {
+        hooked[i] = false;
+        // An ignored signal ends nothing: it stays ignored.
+        if (sigaction(kSignals[i], nullptr, &before[i]) != 0 || before[i].sa_handler == SIG_IGN) continue;
+        hooked[i] = sigaction(kSignals[i], &sa, nullptr) == 0;
+    }
+}
+
+void uninstall() {
+    for (size_t i = 0; i < kSignalCount; ++i) {
+        struct sigaction now {};
+        // Put back only what is still ours: another part may have set its own meanwhile.
+        if (hooked[i] && sigaction(kSignals[i], nullptr, &now) == 0 && now.sa_handler == on_signal)
+            sigaction(kSignals[i], &before[i], nullptr);
+        hooked[i] = false;
+    }
+}
+
+}  // namespace
+
+Hold::Hold() {
+    sigset_t all;
+    sigemptyset(&all);
+    for (int sig : kSignals) sigaddset(&all, sig);
+    pthread_sigmask(SIG_BLOCK, &all, &saved_);
+}
+
+Hold::~Hold() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+
+int add(const std::string& path) {
+    if (path.size() >= PATH_MAX) return -1;
+    Hold hold;
+    for (int i = 0; i < kSlots; ++i) {
+        if (slots[i].used) continue;
+        std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
+        slots[i].used = 1;
+        if (listed++ == 0) install();
+        return i;
+    }
+    return -1;
+}
+
+void remove(int slot) {
+    if (slot < 0 || slot >= kSlots || !slots[slot].used) return;
+    Hold hold;
+    slots[slot].used = 0;
+    if (--listed == 0) uninstall();
+}
+
+}  // namespace pc::signal_cleanup
