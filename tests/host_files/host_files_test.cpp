@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "tests/pc/pc_test_util.h"
 #include "tests/support/avi_writer.h"
 
 namespace {
@@ -30,25 +31,18 @@ std::string slurp(const std::string& path) {
     return {std::istreambuf_iterator<char>(f), {}};
 }
 
-void spit(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-struct Scratch {
-    std::string path;
-    Scratch() {
-        char name[] = "/tmp/host_files_XXXXXX";
-        path = mkdtemp(name);
-    }
-    ~Scratch() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-    std::set<std::string> names() const {
-        std::set<std::string> all;
-        DIR* d = opendir(path.c_str());
-        while (dirent* e = d ? readdir(d) : nullptr)
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") all.insert(e->d_name);
-        if (d) closedir(d);
-        return all;
-    }
-};
+using Scratch = pc_test::ScratchDir;
+
+// Every name in the directory, hidden ones too.
+std::set<std::string> names_in(const Scratch& dir) {
+    std::set<std::string> all;
+    DIR* d = opendir(dir.path.c_str());
+    while (dirent* e = d ? readdir(d) : nullptr)
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") all.insert(e->d_name);
+    if (d) closedir(d);
+    return all;
+}
 
 struct Outcome {
     bool ended = false;  // before the deadline
@@ -191,7 +185,7 @@ TEST(HostFiles, TorvoWritesItsRawFileIntoAFifo) {
 TEST(HostFiles, RemarqRefusesAPipeOrDeviceAsItsOutput) {
     Scratch dir;
     avi_writer::write_file(dir / "in.avi", small_avi());
-    spit(dir / "t.txt", "A comment.\r\n");
+    dir.write("t.txt", "A comment.\r\n");
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
     for (const char* out : {"fifo", "/dev/null"}) {
         Outcome r = run(dir, REMARQ, {"in.avi", "t.txt", out}, -1, nullptr, 20);
@@ -207,7 +201,7 @@ TEST(HostFiles, RemarqRefusesAPipeOrDeviceAsItsOutput) {
     }
     struct stat st {};
     EXPECT_TRUE(stat((dir / "fifo").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
-    EXPECT_EQ(dir.names(), (std::set<std::string>{".err", ".out", "fifo", "in.avi", "t.txt"}));
+    EXPECT_EQ(names_in(dir), (std::set<std::string>{".err", ".out", "fifo", "in.avi", "t.txt"}));
 }
 
 // --- REMARQ's text from a pipe or a device ------------------------------------------------
@@ -236,7 +230,7 @@ TEST(HostFiles, RemarqReadsATextFromAPipeToItsEnd) {
         EXPECT_EQ(r.code, success ? 0 : 1) << c.name;
         EXPECT_NE(r.out.find(c.output), std::string::npos) << c.name;
         if (success) EXPECT_EQ(comment_of(slurp(dir / "out.avi")).substr(0, c.text.size()), c.text) << c.name;
-        else EXPECT_FALSE(dir.names().count("out.avi")) << c.name;
+        else EXPECT_FALSE(names_in(dir).count("out.avi")) << c.name;
     }
 }
 
@@ -248,7 +242,7 @@ constexpr off_t kLongAvi = off_t(256) << 20;
 // The largest file of the directory but for the inputs: the output as it is written.
 off_t written_so_far(const Scratch& dir) {
     off_t most = 0;
-    for (const std::string& n : dir.names()) {
+    for (const std::string& n : names_in(dir)) {
         struct stat st {};
         if (n != "big.avi" && stat((dir / n).c_str(), &st) == 0) most = std::max(most, off_t(st.st_size));
     }
@@ -277,8 +271,8 @@ TEST(HostFiles, SignalsDuringTheCopyLeaveNoPartialOutput) {
             spec.chunks.push_back({"00db", Bytes(32, 1)});
             avi_writer::write_file(dir / "big.avi", avi_writer::build(spec).bytes);
             ASSERT_EQ(truncate((dir / "big.avi").c_str(), kLongAvi), 0);
-            spit(dir / "t.txt", "A comment.\r\n");
-            if (c.existing_output) spit(dir / "out.avi", kOld);
+            dir.write("t.txt", "A comment.\r\n");
+            if (c.existing_output) dir.write("out.avi", kOld);
             std::function<void()> in_child = nullptr;
             if (c.by_file_limit) in_child = [] { limit(RLIMIT_FSIZE, 16 << 20); };
             Program p(dir, REMARQ, {"big.avi", "t.txt", "out.avi"}, -1, in_child);
@@ -295,7 +289,7 @@ TEST(HostFiles, SignalsDuringTheCopyLeaveNoPartialOutput) {
             EXPECT_EQ(r.signal, c.signal) << name << ": exit code " << r.code << " " << r.out;
             std::set<std::string> want{".err", ".out", "big.avi", "t.txt"};
             if (c.existing_output) want.insert("out.avi");
-            EXPECT_EQ(dir.names(), want) << name;
+            EXPECT_EQ(names_in(dir), want) << name;
             if (c.existing_output) {
                 EXPECT_EQ(slurp(dir / "out.avi"), kOld) << name;
             }
@@ -349,12 +343,17 @@ TEST(HostFiles, TorvoOnAFullDiskKeepsWholeFramesOnly) {
 // code 1, or its ordinary outcome; never a crash. (The smallest limits stop the host's
 // loader before the program, exit code 127.)
 TEST(HostFiles, ProgramsUnderAMemoryLimitSayItAndExit) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HOST_FILES_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(HOST_FILES_ASAN)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
 #endif
     Scratch dir;
     avi_writer::write_file(dir / "in.avi", small_avi());
-    spit(dir / "t.txt", "A comment.\r\n");
+    dir.write("t.txt", "A comment.\r\n");
     struct Case {
         const char* binary;
         std::vector<std::string> args;
