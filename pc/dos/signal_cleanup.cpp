@@ -20,9 +20,7 @@ struct Slot {
     char path[PATH_MAX] = {};
 };
 Slot slots[kSlots];
-int listed = 0;
 struct sigaction before[kSignalCount];
-bool hooked[kSignalCount];
 
 void on_signal(int sig) {
     for (Slot& s : slots)
@@ -36,25 +34,19 @@ void on_signal(int sig) {
     raise(sig);
 }
 
+// Once in, the handlers stay: with nothing listed they do what the disposition before them
+// did, and the terminal, which hooks only signals left at their default, finds them there.
 void install() {
     struct sigaction sa {};
     sa.sa_handler = on_signal;
     sigemptyset(&sa.sa_mask);
     for (size_t i = 0; i < kSignalCount; ++i) {
-        hooked[i] = false;
-        // An ignored signal ends nothing: it stays ignored.
-        if (sigaction(kSignals[i], nullptr, &before[i]) != 0 || before[i].sa_handler == SIG_IGN) continue;
-        hooked[i] = sigaction(kSignals[i], &sa, nullptr) == 0;
-    }
-}
-
-void uninstall() {
-    for (size_t i = 0; i < kSignalCount; ++i) {
         struct sigaction now {};
-        // Put back only what is still ours: another part may have set its own meanwhile.
-        if (hooked[i] && sigaction(kSignals[i], nullptr, &now) == 0 && now.sa_handler == on_signal)
-            sigaction(kSignals[i], &before[i], nullptr);
-        hooked[i] = false;
+        // An ignored signal ends nothing: it stays ignored.
+        if (sigaction(kSignals[i], nullptr, &now) != 0 || now.sa_handler == SIG_IGN || now.sa_handler == on_signal)
+            continue;
+        before[i] = now;
+        sigaction(kSignals[i], &sa, nullptr);
     }
 }
 
@@ -76,7 +68,7 @@ int add(const std::string& path) {
         if (slots[i].used) continue;
         std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
         slots[i].used = 1;
-        if (listed++ == 0) install();
+        install();
         return i;
     }
     return -1;
@@ -84,9 +76,7 @@ int add(const std::string& path) {
 
 void remove(int slot) {
     if (slot < 0 || slot >= kSlots || !slots[slot].used) return;
-    Hold hold;
     slots[slot].used = 0;
-    if (--listed == 0) uninstall();
 }
 
 }  // namespace pc::signal_cleanup

@@ -20,7 +20,7 @@ private:
 };
 
 // Lists a path; -1 when the list is full (the file is then removed at close only).
-// The first path listed puts in the handlers, the last one unlisted takes them out.
+// Listing puts in the handlers where a signal's disposition is not theirs already.
 int add(const std::string& path);
 void remove(int slot);
 
