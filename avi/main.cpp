@@ -1,10 +1,6 @@
 #include "avi/flicka.h"
+#include "pc/standalone.h"
 
 int main(int argc, char** argv) {
-    pc::MachineConfig config;
-    config.program = "Flicka";  // the window's title
-    pc::Machine machine(config);
-    int code = flicka::run(argc, argv, machine);
-    machine.shutdown();
-    return code;
+    return pc::run_standalone(argc, argv, flicka::run, "Flicka", 1, "\r\nFlicka requires 450Kb memory to run.\r\n");
 }

@@ -1,10 +1,4 @@
 #include "mpeg/torvo.h"
+#include "pc/standalone.h"
 
-int main(int argc, char** argv) {
-    pc::MachineConfig config;
-    config.program = "TORVO";  // the window's title
-    pc::Machine machine(config);
-    int code = torvo::run(argc, argv, machine);
-    machine.shutdown();
-    return code;
-}
+int main(int argc, char** argv) { return pc::run_standalone(argc, argv, torvo::run, "TORVO", 2, "Out of memory\n"); }

@@ -1,10 +1,4 @@
+#include "pc/standalone.h"
 #include "remark/remarq.h"
 
-int main(int argc, char** argv) {
-    pc::MachineConfig config;
-    config.program = "REMARQ";  // the window's title
-    pc::Machine machine(config);
-    int code = remarq::run(argc, argv, machine);
-    machine.shutdown();
-    return code;
-}
+int main(int argc, char** argv) { return pc::run_standalone(argc, argv, remarq::run, "REMARQ", 1, "\r\nOut of memory.\r\n"); }

@@ -72,11 +72,17 @@ size_t names_end(const doslib::Library& lib) {
 
 // Names are compared as DOS would, and then as the files themselves, so that the
 // output can never be the file another name of which is read.
-bool same_file(State& s, uint16_t handle, const char* name) {
+bool outfile_is(State& s, const char* name) {
     doslib::Library& lib = s.lib;
     lib.pattern_length = kNameField;
     if (doslib::compare_text(lib, name, s.out_name)) return true;
-    return names_file(s, s.out_name, handle);
+    return lib.machine.dos().same_file(s.out_name, name);
+}
+
+void refuse_outfile(State& s, const char* message) {
+    s.lib.status = 1;
+    doslib::new_line(s.lib);
+    print_field(s, message, nullptr, 0, true);
 }
 
 void prepare(State& s) {
@@ -119,18 +125,10 @@ void prepare(State& s) {
         doslib::new_line(lib);
         return;
     }
-    if (same_file(s, s.avi_handle, s.avi_name)) {
-        lib.status = 1;
-        doslib::new_line(lib);
-        print_field(s, "Error: outfile is same as avifile.", nullptr, 0, true);
-        return;
-    }
-    if (same_file(s, s.text_handle, s.text_name)) {
-        lib.status = 1;
-        doslib::new_line(lib);
-        print_field(s, "Error: outfile is same as textfile.", nullptr, 0, true);
-        return;
-    }
+    if (outfile_is(s, s.avi_name)) return refuse_outfile(s, "Error: outfile is same as avifile.");
+    if (outfile_is(s, s.text_name)) return refuse_outfile(s, "Error: outfile is same as textfile.");
+    // The index is rewritten in place once the copy is done, so the output must be a disk file.
+    if (lib.machine.dos().is_device(s.out_name)) return refuse_outfile(s, "Error: outfile is a pipe or device.");
     // The AVI and the text are checked before the output is created, so a refused run
     // leaves no empty output behind and never truncates a file of the output's name.
     s.head_length = doslib::read_file(lib, s.avi_handle, s.header_buffer, kHeadBytes);
@@ -139,14 +137,17 @@ void prepare(State& s) {
     if (lib.status != 0) return;
     check_text_file(s);
     if (lib.status != 0) return;
-    s.out_handle = doslib::create_file(lib, s.out_name);
-    if (lib.status != 0) {
+    // The new file takes the output's name only once it is whole (commit_output), so
+    // whatever stops the run, that name never holds a part of it.
+    pc::DosResult created = lib.machine.dos().create_staged(s.out_name);
+    if (!created.ok()) {
+        lib.status = 1;
         doslib::new_line(lib);
         print_field(s, "Can not create: ", s.out_name, kNameField, true);
         doslib::new_line(lib);
         return;
     }
-    s.out_created = true;
+    s.out_handle = uint16_t(created.value);
 }
 
 int run_once(State& s, int argc, char** argv) {
@@ -190,17 +191,6 @@ int run_once(State& s, int argc, char** argv) {
 }
 
 }  // namespace
-
-bool names_file(State& s, const char* name, uint16_t handle) {
-    pc::Dos& dos = s.lib.machine.dos();
-    pc::DosResult r = dos.open(name, 0);
-    if (!r.ok()) return false;  // no such file (yet)
-    uint64_t dev_a = 0, ino_a = 0, dev_b = 0, ino_b = 0;
-    bool same = dos.file_identity(handle, dev_a, ino_a) && dos.file_identity(uint16_t(r.value), dev_b, ino_b) &&
-                dev_a == dev_b && ino_a == ino_b;
-    dos.close(uint16_t(r.value));
-    return same;
-}
 
 void print_field(State& s, const char* text, const char* name, size_t name_limit, bool line) {
     doslib::Library& lib = s.lib;

@@ -67,17 +67,37 @@ void put_id(uint8_t* p, const char* id, uint32_t size) {
     put32(p + 4, size);
 }
 
-// A stopped rewrite is of no use and may fill the disk: the output this run created
-// goes, but only while its name still leads to that file.
+// A stopped rewrite is of no use and may fill the disk: closed before its commit, the
+// new file goes, and the output's name keeps what it held.
 void remove_output(State& s) {
-    doslib::Library& lib = s.lib;
-    bool ours = names_file(s, s.out_name, s.out_handle);
-    // Emptied first: should the name not lead to it, or not go, no partial AVI stays.
-    doslib::seek_file(lib, s.out_handle, 0);
-    lib.machine.dos().write(s.out_handle, s.header_buffer, 0);
-    doslib::close_file(lib, s.out_handle);
+    doslib::close_file(s.lib, s.out_handle);
     s.out_handle = 0;
-    if (ours) doslib::delete_file(lib, s.out_name);
+}
+
+// The whole new file onto the disk and under the output's name.
+void commit_output(State& s) {
+    pc::DosResult r = s.lib.machine.dos().commit(s.out_handle);
+    if (r.ok()) return;
+    if (r.value == pc::kDiskFull) {
+        s.lib.status = 2;
+        return;
+    }
+    s.lib.status = 1;
+    doslib::new_line(s.lib);
+    doslib::new_line(s.lib);
+    print_field(s, "Can not create: ", s.out_name, kNameField, true);
+}
+
+// A text whose length no seek tells (a pipe, a device such as /dev/zero) is read to its
+// end; one that runs past the limit is too big.
+uint32_t read_text_to_end(State& s) {
+    uint32_t got = 0;
+    for (;;) {
+        uint32_t n = doslib::read_file(s.lib, s.text_handle, s.text_buffer + got, kTextLimit + 1 - got);
+        if (n == 0) return got;
+        got += n;
+        if (got > kTextLimit) return got;
+    }
 }
 
 }  // namespace
@@ -128,6 +148,9 @@ void locate_insert_point(State& s) {
 void check_text_file(State& s) {
     doslib::Library& lib = s.lib;
     s.text_length = doslib::seek_end(lib, s.text_handle);
+    bool sized = s.text_length > 0;
+    std::memset(s.text_buffer, ' ', kBlankedText);  // the pad byte of an odd length stays a blank
+    if (!sized) s.text_length = read_text_to_end(s);
     if (s.text_length > kTextLimit) {
         lib.status = 1;
         doslib::new_line(lib);
@@ -135,7 +158,7 @@ void check_text_file(State& s) {
         print_field(s, "Text file too big. 28000 byte limit.", nullptr, 0, true);
         return;
     }
-    std::memset(s.text_buffer, ' ', kBlankedText);  // the pad byte of an odd length stays a blank
+    if (!sized) return;
     doslib::seek_file(lib, s.text_handle, 0);
     if (doslib::read_file(lib, s.text_handle, s.text_buffer, s.text_length) != s.text_length)
         report_short_read(s, s.text_name);
@@ -187,6 +210,7 @@ void insert_comment(State& s) {
         lib.machine.service();
     }
     if (lib.status == 0) update_index(s, grow);
+    if (lib.status == 0) commit_output(s);
 
     if (lib.status == 0) return;
     if (lib.status == 2 && !lib.break_seen) {

@@ -23,7 +23,6 @@ struct State {
     uint8_t command_length = 0;
     bool command_too_long = false;  // the words do not fit the command tail
     uint16_t avi_handle = 0, text_handle = 0, out_handle = 0;
-    bool out_created = false;
     uint8_t* header_buffer = nullptr;  // 64 KB in the DOS block: AVI head and copy buffer
     uint8_t* text_buffer = nullptr;    // the next 64 KB: the comment text
 
@@ -54,8 +53,6 @@ inline void put32(uint8_t* p, uint32_t v) {
 // trailing blanks dropped; with a line end after it when `line` is set.
 void print_field(State& s, const char* text, const char* name, size_t name_limit, bool line);
 void print_usage(State& s);
-// The name opens the very file (device and inode) that handle is open on.
-bool names_file(State& s, const char* name, uint16_t handle);
 
 // Rewrite (rewrite.cpp, index.cpp).
 void locate_insert_point(State& s);  // on the AVI head; "Format not supported: " when unusable

@@ -7,14 +7,47 @@
 
 namespace torvo {
 
+namespace {
+
+// A raw file the disk could not take whole ends at its last whole frame, so that it plays
+// as a shorter file; one without a whole frame is of no use and is removed. A pipe keeps
+// what its reader has taken, and a device is never removed.
+void end_at_whole_frame(Context& c, uint64_t length) {
+    OutputState& o = c.output;
+    pc::Dos& dos = c.machine.dos();
+    uint16_t handle = uint16_t(o.raw_file);
+    o.raw_file = -1;
+    o.out_buf.clear();
+    bool true_colour = c.settings.dither == 4;
+    uint64_t header = true_colour ? kRawTrueColourHeaderSize : kRawHeaderSize;
+    uint64_t frame = uint64_t(std::max(picture_width(c), 0)) * uint64_t(std::max(picture_height(c), 0)) *
+                     (true_colour ? 3 : 1);
+    uint64_t frames = length > header && frame > 0 ? (length - header) / frame : 0;
+    const char* name = c.settings.output_name.c_str();
+    if (frames == 0) {
+        bool ours = dos.same_file(handle, name);
+        dos.close(handle);
+        if (ours) dos.delete_file(name);
+        return;
+    }
+    uint64_t cut = length - header - frames * frame;  // below a frame and a buffer
+    uint8_t none = 0;
+    if (cut > 0 && dos.seek(handle, -int32_t(cut), 2).ok()) dos.write(handle, &none, 0);
+    dos.close(handle);
+}
+
+}  // namespace
+
 void flush_out_buf(Context& c) {
     OutputState& o = c.output;
     if (o.out_buf.empty()) return;
     uint32_t count = uint32_t(o.out_buf.size());
     pc::DosResult r = c.machine.dos().write(uint16_t(o.raw_file), o.out_buf.data(), count);
     // A full disk or a closed pipe would otherwise leave a silently truncated file.
-    if (o.raw_file < 0 || !r.ok() || r.value != count)
+    if (o.raw_file < 0 || !r.ok() || r.value != count) {
+        if (o.raw_file >= 0) end_at_whole_frame(c, o.bytes_written + (r.ok() ? r.value : 0));
         fatal_error(c, "Couldn't write %s\n", c.settings.output_name.c_str());
+    }
     o.bytes_written += count;
     o.out_buf.clear();
 }

@@ -31,22 +31,11 @@ void close_input(Context& c) {
     c.stream.input_file = -1;
 }
 
-// Whether name is another name of the open input file (the same file or a link to it).
-bool names_the_input(Context& c, const std::string& name) {
-    pc::Dos& dos = c.machine.dos();
-    pc::DosResult r = dos.open(name.c_str(), 0);
-    if (!r.ok()) return false;
-    uint64_t dev_in = 0, ino_in = 0, dev_out = 0, ino_out = 0;
-    bool same = dos.file_identity(uint16_t(c.stream.input_file), dev_in, ino_in) &&
-                dos.file_identity(uint16_t(r.value), dev_out, ino_out) && dev_in == dev_out && ino_in == ino_out;
-    dos.close(uint16_t(r.value));
-    return same;
-}
-
 void create_raw_file(Context& c) {
     const std::string& name = c.settings.output_name;
     // Creating the raw file truncates it: never the stream being decoded.
-    if (names_the_input(c, name)) fatal_error(c, "Couldn't create %s (it is the input file)\n", name.c_str());
+    if (c.machine.dos().same_file(uint16_t(c.stream.input_file), name.c_str()))
+        fatal_error(c, "Couldn't create %s (it is the input file)\n", name.c_str());
     pc::DosResult r = c.machine.dos().create(name.c_str());
     if (!r.ok()) fatal_error(c, "Couldn't create %s\n", name.c_str());
     c.output.raw_file = int32_t(r.value);

@@ -22,7 +22,7 @@ struct DosResult {
 enum DosError : uint16_t {
     kFileNotFound = 2, kPathNotFound = 3, kTooManyFiles = 4, kAccessDenied = 5,
     kInvalidFunction = 1, kInvalidHandle = 6, kInsufficientMemory = 8, kInvalidBlock = 9,
-    kInvalidAccess = 12, kNoMoreFiles = 18,
+    kInvalidAccess = 12, kNoMoreFiles = 18, kDiskFull = 39,
 };
 
 // Function 4Ch: ends the program. Each program's run() catches it and returns code.
@@ -54,16 +54,31 @@ public:
     DosResult write(uint16_t handle, const void* buffer, uint32_t count);  // 40h; count 0 truncates
     DosResult seek(uint16_t handle, int32_t offset, uint8_t whence);       // 42h: 0 set, 1 current, 2 end
     DosResult file_date(uint16_t handle, FileDate& out);                   // 5700h
-    // 41h: the name matched as open matches it; a directory or a read-only file is
-    // refused (access denied).
+    // 41h: the name matched as open matches it; a directory, a read-only file or a
+    // pipe or device is refused (access denied).
     DosResult delete_file(const char* name);
     // A host service DOS lacks: up to `count` bytes from one handle's position to the
     // other's, in the host kernel where it can. value = bytes copied; a short count is
     // the source's end or a full disk, and the source's position has moved by exactly
     // the bytes copied, so a caller can tell the two apart.
     DosResult copy(uint16_t from, uint16_t to, uint32_t count);
-    // The host file behind a handle (device, inode), for telling two names of one file apart.
-    bool file_identity(uint16_t handle, uint64_t& device, uint64_t& inode);
+    // Host services DOS lacks, for telling names of one file apart without opening them
+    // (opening a FIFO waits for its other end): true when both lead to the same existing
+    // file (a link, another spelling), or the name to the file the handle is open on.
+    bool same_file(const char* name_a, const char* name_b);
+    bool same_file(uint16_t handle, const char* name);
+    // The name leads to a pipe, FIFO, socket or device rather than to a disk file or to
+    // nothing; found without opening it.
+    bool is_device(const char* name);
+    // A host service DOS lacks: a new disk file that replaces `name` only once it is
+    // whole. It is written under a temporary name in the same directory and takes `name`
+    // at commit(); closed without a commit, at the program's end or on a signal that ends
+    // the process it is removed, so `name` never holds a part of it. Refused (access
+    // denied) where `name` is not a disk file or cannot be written.
+    DosResult create_staged(const char* name);
+    // 68h: the file's data to the disk. A file from create_staged then takes its name;
+    // kDiskFull when the disk cannot hold it.
+    DosResult commit(uint16_t handle);
     // The whole size of the host file behind a handle (42h caps it at 4 GB - 1).
     bool file_size(uint16_t handle, uint64_t& size);
 

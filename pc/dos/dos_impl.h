@@ -32,6 +32,17 @@ struct Dos::Impl {
     std::map<uint16_t, std::string> read_names;
     uint16_t named_handle = 0;  // the handle the host was last told of
 
+    DosResult add_handle(int fd);  // the lowest free DOS handle for a host descriptor
+
+    // Files of create_staged not yet committed: where each is written and what it replaces.
+    struct Staged {
+        std::string temporary, target;
+        int cleanup_slot = -1;
+        int mode = -1;  // the replaced file's permissions, -1 for a new file
+    };
+    std::map<uint16_t, Staged> staged;
+    void discard_staged(uint16_t handle);  // removes the temporary (staged_files.cpp)
+
     // Search state of 4Eh/4Fh.
     uint8_t* dta = nullptr;
     size_t dta_size = kDtaMinimum;
@@ -58,6 +69,8 @@ struct Dos::Impl {
 }  // namespace pc
 
 namespace pc {
+DosResult dos_fail(uint16_t code);  // carry set, the code in AX
+uint16_t dos_error_from_errno(int e, uint16_t not_found);
 // A host modification time as a DOS packed time and date (local time).
 FileDate dos_date_of(long host_time);
 }  // namespace pc

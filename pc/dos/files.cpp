@@ -21,17 +21,6 @@ constexpr uint16_t kLastHandle = 254;
 constexpr uint32_t kCopyBuffer = 1 << 20;  // the read and write fall-back of copy()
 constexpr off_t kPageBytes = 4096;
 
-DosResult fail(uint16_t code) { return {true, code}; }
-
-uint16_t error_from_errno(int e, uint16_t not_found) {
-    switch (e) {
-    case ENOENT: return not_found;
-    case ENOTDIR: return kPathNotFound;
-    case EMFILE: case ENFILE: return kTooManyFiles;
-    default: return kAccessDenied;
-    }
-}
-
 // The DOS name's directory exists (so a missing file is 2, a missing directory 3).
 uint16_t missing_code(const std::string& host) {
     std::string dir, last;
@@ -50,20 +39,31 @@ int Dos::Impl::host_fd(uint16_t h) const {
     return it == fds.end() ? -1 : it->second;
 }
 
-static DosResult add_handle(Dos::Impl& d, int fd) {
+DosResult dos_fail(uint16_t code) { return {true, code}; }
+
+uint16_t dos_error_from_errno(int e, uint16_t not_found) {
+    switch (e) {
+    case ENOENT: return not_found;
+    case ENOTDIR: return kPathNotFound;
+    case EMFILE: case ENFILE: return kTooManyFiles;
+    default: return kAccessDenied;
+    }
+}
+
+DosResult Dos::Impl::add_handle(int fd) {
     for (uint16_t h = kFirstHandle; h <= kLastHandle; ++h)
-        if (!d.fds.count(h)) {
-            d.fds[h] = fd;
+        if (!fds.count(h)) {
+            fds[h] = fd;
             return {false, h};
         }
     ::close(fd);
-    return fail(kTooManyFiles);
+    return dos_fail(kTooManyFiles);
 }
 
 DosResult Dos::create(const char* name, uint16_t attributes) {
     impl_->m.file_call();
     std::string host = dos_to_host(name);
-    if (host.empty()) return fail(kPathNotFound);
+    if (host.empty()) return dos_fail(kPathNotFound);
     std::string path = resolve_for_create(host, impl_->typed_words);
     mode_t mode = (attributes & 0x01) ? 0444 : 0666;  // read-only attribute
     // A pipe or device (/dev/stdout into a pipe) is opened for writing only: holding its
@@ -72,13 +72,13 @@ DosResult Dos::create(const char* name, uint16_t attributes) {
     bool device = ::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode);
     int access = device ? O_WRONLY : O_RDWR;
     int fd = ::open(path.c_str(), access | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0) return fail(error_from_errno(errno, kPathNotFound));
+    if (fd < 0) return dos_fail(dos_error_from_errno(errno, kPathNotFound));
     struct stat st{};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
-        return fail(kAccessDenied);
+        return dos_fail(kAccessDenied);
     }
-    return add_handle(*impl_, fd);
+    return impl_->add_handle(fd);
 }
 
 DosResult Dos::open(const char* name, uint8_t mode) {
@@ -88,18 +88,18 @@ DosResult Dos::open(const char* name, uint8_t mode) {
     case 0: flags = O_RDONLY; break;
     case 1: flags = O_WRONLY; break;
     case 2: flags = O_RDWR; break;
-    default: return fail(kInvalidAccess);
+    default: return dos_fail(kInvalidAccess);
     }
     std::string host = dos_to_host(name);
     std::string path = resolve_existing(host);
-    if (host.empty()) return fail(kFileNotFound);
-    if (path.empty()) return fail(missing_code(host));
+    if (host.empty()) return dos_fail(kFileNotFound);
+    if (path.empty()) return dos_fail(missing_code(host));
     struct stat st{};
-    if (::stat(path.c_str(), &st) != 0) return fail(kFileNotFound);
-    if (S_ISDIR(st.st_mode)) return fail(kAccessDenied);
+    if (::stat(path.c_str(), &st) != 0) return dos_fail(kFileNotFound);
+    if (S_ISDIR(st.st_mode)) return dos_fail(kAccessDenied);
     int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) return fail(error_from_errno(errno, kFileNotFound));
-    DosResult r = add_handle(*impl_, fd);
+    if (fd < 0) return dos_fail(dos_error_from_errno(errno, kFileNotFound));
+    DosResult r = impl_->add_handle(fd);
     if (r.ok() && flags == O_RDONLY && S_ISREG(st.st_mode)) impl_->read_names[uint16_t(r.value)] = name;
     return r;
 }
@@ -108,16 +108,20 @@ DosResult Dos::close(uint16_t handle) {
     impl_->m.file_call();
     if (handle <= 2) return {};  // the standard handles belong to the host: never closed
     auto it = impl_->fds.find(handle);
-    if (it == impl_->fds.end()) return fail(kInvalidHandle);
+    if (it == impl_->fds.end()) return dos_fail(kInvalidHandle);
     ::close(it->second);
     impl_->fds.erase(it);
     impl_->read_names.erase(handle);
     if (impl_->named_handle == handle) impl_->named_handle = 0;
+    impl_->discard_staged(handle);
     return {};
 }
 
 void Dos::close_all() {
-    for (auto& [h, fd] : impl_->fds) ::close(fd);
+    for (auto& [h, fd] : impl_->fds) {
+        ::close(fd);
+        impl_->discard_staged(h);
+    }
     impl_->fds.clear();
     impl_->read_names.clear();
     impl_->named_handle = 0;
@@ -127,7 +131,7 @@ DosResult Dos::read(uint16_t handle, void* buffer, uint32_t count) {
     impl_->m.file_call();
     if (impl_->is_console(handle)) impl_->check_break();
     int fd = impl_->host_fd(handle);
-    if (fd < 0) return fail(kInvalidHandle);
+    if (fd < 0) return dos_fail(kInvalidHandle);
     if (handle != impl_->named_handle) {
         auto named = impl_->read_names.find(handle);
         if (named != impl_->read_names.end()) {
@@ -139,7 +143,7 @@ DosResult Dos::read(uint16_t handle, void* buffer, uint32_t count) {
     while (done < count) {
         ssize_t n = ::read(fd, static_cast<char*>(buffer) + done, count - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && done == 0) return fail(kAccessDenied);
+        if (n < 0 && done == 0) return dos_fail(kAccessDenied);
         if (n <= 0) break;
         done += uint32_t(n);
     }
@@ -150,22 +154,22 @@ DosResult Dos::write(uint16_t handle, const void* buffer, uint32_t count) {
     impl_->m.file_call();
     if (handle == 1 || handle == 2) {
         impl_->check_break();
-        if (impl_->host_fd(handle) < 0) return fail(kInvalidHandle);
+        if (impl_->host_fd(handle) < 0) return dos_fail(kInvalidHandle);
         impl_->console_write(handle, static_cast<const uint8_t*>(buffer), count);
         return {false, count};
     }
     int fd = impl_->host_fd(handle);
-    if (fd < 0) return fail(kInvalidHandle);
+    if (fd < 0) return dos_fail(kInvalidHandle);
     if (count == 0) {  // DOS: a write of nothing sets the file's size to the current position
         off_t here = ::lseek(fd, 0, SEEK_CUR);
-        if (here >= 0 && ::ftruncate(fd, here) != 0) return fail(kAccessDenied);
+        if (here >= 0 && ::ftruncate(fd, here) != 0) return dos_fail(kAccessDenied);
         return {false, 0};
     }
     uint32_t done = 0;
     while (done < count) {
         ssize_t n = ::write(fd, static_cast<const char*>(buffer) + done, count - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && done == 0 && errno != ENOSPC && errno != EFBIG) return fail(kAccessDenied);
+        if (n < 0 && done == 0 && errno != ENOSPC && errno != EFBIG) return dos_fail(kAccessDenied);
         if (n <= 0) break;  // disk full: DOS reports the short count, not an error
         done += uint32_t(n);
     }
@@ -175,13 +179,18 @@ DosResult Dos::write(uint16_t handle, const void* buffer, uint32_t count) {
 DosResult Dos::delete_file(const char* name) {
     impl_->m.file_call();
     std::string host = dos_to_host(name);
-    if (host.empty()) return fail(kFileNotFound);
+    if (host.empty()) return dos_fail(kFileNotFound);
     std::string path = resolve_existing(host);
-    if (path.empty()) return fail(missing_code(host));
+    if (path.empty()) return dos_fail(missing_code(host));
     struct stat st{};
-    if (::lstat(path.c_str(), &st) != 0) return fail(kFileNotFound);
-    if (S_ISDIR(st.st_mode) || !(st.st_mode & 0222)) return fail(kAccessDenied);
-    if (::unlink(path.c_str()) != 0) return fail(error_from_errno(errno, kFileNotFound));
+    if (::lstat(path.c_str(), &st) != 0) return dos_fail(kFileNotFound);
+    // A device is no file to delete on DOS; here it may be /dev/full, a user's FIFO or
+    // a link to one (/dev/stdout).
+    struct stat target{};
+    bool file = S_ISREG(st.st_mode) ||
+                (S_ISLNK(st.st_mode) && (::stat(path.c_str(), &target) != 0 || S_ISREG(target.st_mode)));
+    if (!file || !(st.st_mode & 0222)) return dos_fail(kAccessDenied);
+    if (::unlink(path.c_str()) != 0) return dos_fail(dos_error_from_errno(errno, kFileNotFound));
     return {};
 }
 
@@ -208,7 +217,7 @@ bool kernel_copy(int in, int out, uint32_t count, uint32_t& done) {
 DosResult Dos::copy(uint16_t from, uint16_t to, uint32_t count) {
     impl_->m.file_call();
     int in = impl_->host_fd(from), out = impl_->host_fd(to);
-    if (in < 0 || out < 0) return fail(kInvalidHandle);
+    if (in < 0 || out < 0) return dos_fail(kInvalidHandle);
     uint32_t done = 0;
     // The kernel's copy is faster than read and write only when both positions lie
     // alike within a page; otherwise it moves every page in two parts.
@@ -220,7 +229,7 @@ DosResult Dos::copy(uint16_t from, uint16_t to, uint32_t count) {
         uint32_t want = std::min<uint32_t>(count - done, uint32_t(buffer.size()));
         ssize_t got = ::read(in, buffer.data(), want);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0 && done == 0) return fail(kAccessDenied);
+        if (got < 0 && done == 0) return dos_fail(kAccessDenied);
         if (got <= 0) break;
         size_t put = 0;
         if (to == 1 || to == 2) {
@@ -230,7 +239,7 @@ DosResult Dos::copy(uint16_t from, uint16_t to, uint32_t count) {
         while (put < size_t(got)) {
             ssize_t n = ::write(out, buffer.data() + put, size_t(got) - put);
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && done == 0 && put == 0 && !disk_full(errno)) return fail(kAccessDenied);
+            if (n < 0 && done == 0 && put == 0 && !disk_full(errno)) return dos_fail(kAccessDenied);
             if (n <= 0) break;
             put += size_t(n);
         }
@@ -246,12 +255,12 @@ DosResult Dos::copy(uint16_t from, uint16_t to, uint32_t count) {
 DosResult Dos::seek(uint16_t handle, int32_t offset, uint8_t whence) {
     impl_->m.file_call();
     int fd = impl_->host_fd(handle);
-    if (fd < 0) return fail(kInvalidHandle);
-    if (whence > 2) return fail(kInvalidFunction);
+    if (fd < 0) return dos_fail(kInvalidHandle);
+    if (whence > 2) return dos_fail(kInvalidFunction);
     // From the start the offset is CX:DX as an unsigned 32-bit value.
     off_t off = whence == 0 ? off_t(uint32_t(offset)) : off_t(offset);
     off_t r = ::lseek(fd, off, whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END);
-    if (r < 0) return fail(kInvalidFunction);
+    if (r < 0) return dos_fail(kInvalidFunction);
     return {false, uint32_t(std::min<off_t>(r, 0xFFFFFFFF))};
 }
 
@@ -270,29 +279,45 @@ FileDate dos_date_of(long host_time) {
 DosResult Dos::file_date(uint16_t handle, FileDate& out) {
     struct stat st{};
     int fd = impl_->host_fd(handle);
-    if (fd < 0) return fail(kInvalidHandle);
-    if (fstat(fd, &st) != 0) return fail(kAccessDenied);
+    if (fd < 0) return dos_fail(kInvalidHandle);
+    if (fstat(fd, &st) != 0) return dos_fail(kAccessDenied);
     out = dos_date_of(st.st_mtime);
     return {};
 }
 
-// The host's facts of the file behind a handle.
-static bool host_stat(Dos::Impl& impl, uint16_t handle, struct stat& st) {
-    int fd = impl.host_fd(handle);
-    return fd >= 0 && fstat(fd, &st) == 0;
+namespace {
+
+// The host file a DOS name leads to, without opening it.
+bool stat_name(const char* name, struct stat& st) {
+    std::string host = dos_to_host(name);
+    std::string path = host.empty() ? "" : resolve_existing(host);
+    return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
-bool Dos::file_identity(uint16_t handle, uint64_t& device, uint64_t& inode) {
+bool same(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+}  // namespace
+
+bool Dos::same_file(const char* name_a, const char* name_b) {
+    struct stat a{}, b{};
+    return stat_name(name_a, a) && stat_name(name_b, b) && same(a, b);
+}
+
+bool Dos::same_file(uint16_t handle, const char* name) {
+    struct stat a{}, b{};
+    int fd = impl_->host_fd(handle);
+    return fd >= 0 && fstat(fd, &a) == 0 && stat_name(name, b) && same(a, b);
+}
+
+bool Dos::is_device(const char* name) {
     struct stat st{};
-    if (!host_stat(*impl_, handle, st)) return false;
-    device = st.st_dev;
-    inode = st.st_ino;
-    return true;
+    return stat_name(name, st) && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
 bool Dos::file_size(uint16_t handle, uint64_t& size) {
     struct stat st{};
-    if (!host_stat(*impl_, handle, st)) return false;
+    int fd = impl_->host_fd(handle);
+    if (fd < 0 || fstat(fd, &st) != 0) return false;
     size = uint64_t(st.st_size);
     return true;
 }

@@ -1,8 +1,10 @@
 // REMARQ's command line, file checks, messages and exit codes.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <signal.h>
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <fstream>
@@ -211,6 +213,20 @@ TEST_F(FlowTest, TextThatReadsShortIsNotWritten) {
     EXPECT_FALSE(exists("out.avi"));
 }
 
+// The size of the new AVI being written: the output, or the temporary it is written under.
+off_t output_so_far(const std::string& dir) {
+    off_t most = 0;
+    DIR* d = opendir(dir.c_str());
+    while (dirent* e = d ? readdir(d) : nullptr) {
+        std::string n = e->d_name;
+        struct stat st {};
+        if ((n == "out.avi" || n.rfind(".out.avi.", 0) == 0) && stat((dir + "/" + n).c_str(), &st) == 0)
+            most = std::max(most, off_t(st.st_size));
+    }
+    if (d) closedir(d);
+    return most;
+}
+
 // Ctrl-Break while the frames are being copied (SIGINT once the output has grown past the
 // first 4 MB piece): the copy stops at its next look, the partial output is removed without
 // a message and the AVI is untouched. The copy can outrun the watcher on a fast disk, or the
@@ -221,7 +237,6 @@ TEST_F(FlowTest, CtrlBreakDuringTheCopyStopsIt) {
     spec.chunks.push_back({"00db", Bytes(size_t(16 * kPiece), 0x5A)});
     const Bytes avi = avi_writer::build(spec).bytes;
     put("big.avi", avi);
-    const std::string out = files / "out.avi";
     // A SIGINT that comes after the machine has gone is ignored, not the end of the test.
     struct sigaction ignore {}, before {};
     ignore.sa_handler = SIG_IGN;
@@ -231,10 +246,9 @@ TEST_F(FlowTest, CtrlBreakDuringTheCopyStopsIt) {
         std::atomic<bool> done{false};
         std::atomic<off_t> sent_at{0};
         std::thread watcher([&] {
-            struct stat st {};
             while (!done) {
-                if (stat(out.c_str(), &st) == 0 && st.st_size > kPiece) {
-                    sent_at = st.st_size;
+                if (off_t size = output_so_far(files.path); size > kPiece) {
+                    sent_at = size;
                     kill(getpid(), SIGINT);
                     return;
                 }
@@ -250,6 +264,7 @@ TEST_F(FlowTest, CtrlBreakDuringTheCopyStopsIt) {
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(r.output, kTitle + "\r\nWriting OUT.AVI");
         EXPECT_FALSE(exists("out.avi"));
+        EXPECT_EQ(output_so_far(files.path), 0) << "a temporary remains";
     }
     sigaction(SIGINT, &before, nullptr);
     EXPECT_EQ(get("big.avi"), avi);
