@@ -216,11 +216,14 @@ void Machine::service() {
     deliver_script();
     if (terminal::take_sigint()) dos_->ctrl_break();  // Ctrl-Break: vector 1Bh now
     video_->present();
+    dos_->take_break(false);
 }
 
 void Machine::file_call() {
     activity();
-    if (running_ && terminal::take_sigint()) dos_->ctrl_break();
+    if (!running_) return;
+    if (terminal::take_sigint()) dos_->ctrl_break();
+    dos_->take_break(true);
 }
 
 void Machine::poll_input() {

@@ -32,6 +32,23 @@ void Dos::Impl::check_break() {
     }
 }
 
+void Dos::take_break(bool file_call) {
+    Impl& d = *impl_;
+    bool own = d.m.is_routine(d.vectors[0x23]);
+    if (d.break_flag && !own) {
+        d.break_flag = false;
+        throw ProgramExit{1};
+    }
+    if (!file_call || !own) return;  // without a routine, a typed Ctrl-C stays a key
+    Keyboard& kb = d.m.keyboard();
+    kb.service();
+    if (d.break_flag || (kb.waiting() && uint8_t(kb.peek()) == 0x03)) {
+        if (!d.break_flag) kb.pop();
+        d.break_flag = false;
+        d.run_ctrl_c_vector();
+    }
+}
+
 void Dos::Impl::console_write(uint16_t handle, const uint8_t* bytes, size_t count) {
     int fd = host_fd(handle);
     bool tty = handle == 2 ? err_is_tty : out_is_tty;

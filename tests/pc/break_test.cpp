@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc_test_util.h"
@@ -18,6 +19,7 @@ TEST_F(Break, SigintRunsTheCtrlBreakRoutineAndTheProcessGoesOn) {
     EXPECT_EQ(runs, 0);  // taken at the machine's next call
     m.peek16(0x40, 0x1A);
     EXPECT_EQ(runs, 1);
+    usleep(1100 * 1000);          // (a second SIGINT within a second would end the process)
     ASSERT_EQ(raise(SIGINT), 0);  // and again: the handler stays in place
     m.service();
     EXPECT_EQ(runs, 2);
