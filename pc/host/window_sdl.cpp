@@ -117,7 +117,7 @@ std::unique_ptr<Window> Window::open(int width, int height, std::string& why) {
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((!display || !*display) && (!wayland || !*wayland)) {
-        why = "no display";
+        why = "DISPLAY is not set";
         return nullptr;
     }
     if (!sdl().ok) {
@@ -125,6 +125,8 @@ std::unique_ptr<Window> Window::open(int width, int height, std::string& why) {
         return nullptr;
     }
     sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C stays the machine's
+    // Only a display someone sees: not SDL's off-screen or dummy drivers, unless asked for.
+    if (!std::getenv("SDL_VIDEODRIVER")) sdl().SetHint("SDL_VIDEODRIVER", "x11,wayland");
     if (sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why = sdl().GetError();
         return nullptr;
@@ -196,7 +198,7 @@ bool Window::next_event(WindowEvent& out) {
         case SDL_KEYDOWN: {
             SDL_Keycode k = e.key.keysym.sym;
             bool ctrl = e.key.keysym.mod & KMOD_CTRL;
-            if (ctrl && (k == SDLK_c || k == SDLK_PAUSE)) {
+            if (ctrl && k == SDLK_PAUSE) {  // Ctrl-C is a key, as at the terminal
                 out = {WindowEvent::kCtrlBreak};
                 return true;
             }

@@ -104,6 +104,26 @@ TEST_F(Window, KeysClicksAndClosingReachTheMachine) {
     EXPECT_EQ(r.bx, 1);
 }
 
+TEST_F(Window, CtrlCIsTheTerminalsKeyAndCtrlPauseIsCtrlBreak) {
+    int breaks = 0;
+    m->dos().set_vector(0x1B, m->install_routine([&breaks] { ++breaks; }));
+    int10(*m, 0x0013);
+    ASSERT_TRUE(m->host().has_window());
+    for (SDL_Keycode k : {SDLK_c, SDLK_PAUSE}) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = k;
+        e.key.keysym.mod = KMOD_LCTRL;
+        SDL_PushEvent(&e);
+    }
+    SDL_Delay(10);
+    poll();
+    ASSERT_TRUE(m->keyboard().waiting());
+    EXPECT_EQ(m->keyboard().pop(), 0x2E03) << "Ctrl-C as typed at the terminal";
+    EXPECT_FALSE(m->keyboard().waiting());
+    EXPECT_EQ(breaks, 1) << "Ctrl+Pause is Ctrl-Break";
+}
+
 TEST(HeadlessWindow, NoWindowWhenConfiguredHeadless) {
     pc::Machine m(quiet_config());
     int10(m, 0x0013);
