@@ -1,4 +1,5 @@
 #include "pc/machine.h"
+#include <unistd.h>
 #include <stdexcept>
 #include <vector>
 #include "pc/clock.h"
@@ -252,6 +253,10 @@ void Machine::shutdown() {
     if (!running_) return;
     running_ = false;
     video_->shutdown();
+    // As the DOS shell does before its prompt: a line the program left open is ended on
+    // the terminal (redirected output keeps the program's bytes).
+    if (text_->mirrored() && text_->column() != 0 && ::write(config_.out_fd, "\r\n", 2) < 0) {
+    }
     keyboard_->restore_terminal();
     dos_->close_all();
     terminal::remove_sigint();
