@@ -84,3 +84,34 @@ TEST(BreakDuringFileWork, SigintIsTakenAtTheNextFileCall) {
 }
 
 }  // namespace
+
+namespace {
+
+// DOS checks for a break at every call (BREAK ON): a program without a Ctrl-C routine of
+// its own ends at the next one; one with a routine has it run for a typed Ctrl-C even in
+// a copy loop that makes no console call.
+TEST(BreakAtEveryCall, TypedCtrlCAtAFileCallRunsTheProgramsRoutine) {
+    pc_test::Captured cap;
+    pc::Machine m(cap.config());
+    auto h = m.dos().create((cap.dir / "copy.bin").c_str());
+    ASSERT_TRUE(h.ok());
+    m.keyboard().push(0x2E03);
+    m.dos().write(uint16_t(h.value), "data", 4);
+    EXPECT_TRUE(m.keyboard().waiting()) << "without a routine of the program's, Ctrl-C stays a key";
+    int runs = 0;
+    m.dos().set_vector(0x23, m.install_routine([&runs] { ++runs; }));
+    m.dos().write(uint16_t(h.value), "data", 4);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(m.keyboard().waiting());
+}
+
+TEST(BreakAtEveryCall, WithoutAHandlerABreakEndsTheProgramAtItsNextPoll) {
+    pc_test::Captured cap;
+    pc::MachineConfig config = cap.config();
+    config.keys = "0s:ctrl-break";
+    pc::Machine m(config);
+    EXPECT_THROW(m.in8(0x3DA), pc::ProgramExit);  // a retrace wait that prints nothing
+    m.in8(0x3DA);                                 // taken once
+}
+
+}  // namespace
