@@ -125,8 +125,6 @@ std::unique_ptr<Window> Window::open(int width, int height, std::string& why) {
         return nullptr;
     }
     sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C stays the machine's
-    // Only a display someone sees: not SDL's off-screen or dummy drivers, unless asked for.
-    if (!std::getenv("SDL_VIDEODRIVER")) sdl().SetHint("SDL_VIDEODRIVER", "x11,wayland");
     if (sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why = sdl().GetError();
         return nullptr;

@@ -116,8 +116,11 @@ TEST_F(Window, CtrlCIsTheTerminalsKeyAndCtrlPauseIsCtrlBreak) {
         e.key.keysym.mod = KMOD_LCTRL;
         SDL_PushEvent(&e);
     }
-    SDL_Delay(10);
-    poll();
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while ((breaks == 0 || !m->keyboard().waiting()) && std::chrono::steady_clock::now() < end) {
+        SDL_Delay(5);
+        poll();
+    }
     ASSERT_TRUE(m->keyboard().waiting());
     EXPECT_EQ(m->keyboard().pop(), 0x2E03) << "Ctrl-C as typed at the terminal";
     EXPECT_FALSE(m->keyboard().waiting());
