@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <dlfcn.h>
 #include <cstdlib>
+#include <cstring>
 #include "pc/host/window.h"
 #include "pc/keyboard.h"
 #include "pc/script.h"
@@ -22,6 +23,7 @@ struct SdlLibrary {
     decltype(&SDL_DestroyTexture) DestroyTexture = nullptr;
     decltype(&SDL_DestroyWindow) DestroyWindow = nullptr;
     decltype(&SDL_GetCurrentDisplayMode) GetCurrentDisplayMode = nullptr;
+    decltype(&SDL_GetCurrentVideoDriver) GetCurrentVideoDriver = nullptr;
     decltype(&SDL_GetError) GetError = nullptr;
     decltype(&SDL_GetRendererOutputSize) GetRendererOutputSize = nullptr;
     decltype(&SDL_GetWindowDisplayIndex) GetWindowDisplayIndex = nullptr;
@@ -50,6 +52,7 @@ struct SdlLibrary {
         load(DestroyTexture, "SDL_DestroyTexture");
         load(DestroyWindow, "SDL_DestroyWindow");
         load(GetCurrentDisplayMode, "SDL_GetCurrentDisplayMode");
+        load(GetCurrentVideoDriver, "SDL_GetCurrentVideoDriver");
         load(GetError, "SDL_GetError");
         load(GetRendererOutputSize, "SDL_GetRendererOutputSize");
         load(GetWindowDisplayIndex, "SDL_GetWindowDisplayIndex");
@@ -127,6 +130,14 @@ std::unique_ptr<Window> Window::open(int width, int height, std::string& why) {
     sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C stays the machine's
     if (sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why = sdl().GetError();
+        return nullptr;
+    }
+    // SDL falls back on drawing off screen when the display cannot be reached: no one would
+    // see that window (unless SDL_VIDEODRIVER asked for it).
+    const char* driver = sdl().GetCurrentVideoDriver();
+    if (!std::getenv("SDL_VIDEODRIVER") && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        sdl().QuitSubSystem(SDL_INIT_VIDEO);
+        why = std::string("cannot open display ") + (display && *display ? display : wayland);
         return nullptr;
     }
     auto* impl = new Impl;
