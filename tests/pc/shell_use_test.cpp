@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <fstream>
@@ -135,6 +136,54 @@ TEST(ShellUse, Cases) {
         EXPECT_NE(r.out.find(c.expect), std::string::npos) << c.name << "\n" << r.out;
         if (c.not_expect) EXPECT_EQ(r.out.find(c.not_expect), std::string::npos) << c.name << "\n" << r.out;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Ctrl-C typed at the terminal during REMARQ's long copy stops it as Ctrl-Break does: the
+// copy makes no console call, but DOS looks for a break at its file calls too.
+TEST(ShellUse, CtrlCTypedDuringTheCopyStopsRemarq) {
+    pc_test::ScratchDir dir;
+    constexpr size_t kPiece = size_t(4) << 20;
+    avi_writer::AviSpec spec;
+    spec.chunks.push_back({"00db", avi_writer::Bytes(24 * kPiece, 0x5A)});
+    const avi_writer::Bytes avi = avi_writer::build(spec).bytes;
+    const size_t size = avi.size();
+    avi_writer::write_file(dir / "big.avi", avi);
+    dir.write("t.txt", "Hello");
+    const std::string out = dir / "out.avi";
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(slave, 0);
+        int null = ::open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        if (chdir(dir.path.c_str()) != 0) _exit(126);
+        execl(BIN_DIR "/pcrun", "pcrun", "--headless", "--", "remarq", "big.avi", "t.txt", "out.avi",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    off_t typed_at = 0;
+    int status = 0;
+    for (int i = 0; i < 200000 && waitpid(child, &status, WNOHANG) == 0; ++i) {
+        struct stat st {};
+        if (!typed_at && stat(out.c_str(), &st) == 0 && size_t(st.st_size) > kPiece) {
+            typed_at = st.st_size;
+            ASSERT_EQ(write(master, "\x03", 1), 1);
+        }
+        usleep(50);
+    }
+    if (waitpid(child, &status, WNOHANG) == 0) waitpid(child, &status, 0);
+    ::close(master);
+    ::close(slave);
+    if (typed_at == 0 || size_t(typed_at) + 4 * kPiece >= size) GTEST_SKIP() << "the copy ended before Ctrl-C came";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    EXPECT_NE(access(out.c_str(), F_OK), 0) << "the partial output is removed";
 }
 
 }  // namespace
