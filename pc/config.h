@@ -32,6 +32,9 @@ struct MachineConfig {
     uint32_t vesa_granularity_kb = 64;  // step of the VESA window positions, 1 to 64 KB
     // Host descriptors behind DOS handles 0, 1 and 2 (tests point them at pipes or files).
     int in_fd = 0, out_fd = 1, err_fd = 2;
+    // Standard input that is not a terminal is read as keys (otherwise it is left to
+    // the program, which may open it as a file: /dev/stdin).
+    bool stdin_keys = false;
 };
 
 }  // namespace pc

@@ -100,6 +100,10 @@ void Keyboard::start() {
     }
     // A background job may neither change nor read the terminal (the host would stop
     // it); its keys come from scripts alone.
+    if (!isatty(fd_) && !m_.config().stdin_keys) {
+        ended_ = true;  // a pipe or file is the program's data, not keys
+        return;
+    }
     pid_t foreground = isatty(fd_) ? tcgetpgrp(fd_) : -1;  // -1: not our controlling terminal
     if (foreground > 0 && foreground != getpgrp()) {
         background_ = true;
@@ -155,6 +159,10 @@ void Keyboard::drain_pending() {
         push(pending_.front());
         pending_.pop_front();
     }
+}
+
+void Keyboard::release_input() {
+    if (!tty_) ended_ = started_ = true;
 }
 
 void Keyboard::restore_terminal() {

@@ -25,6 +25,8 @@ public:
     uint16_t pop();
     void service();               // reads the terminal / standard input into the buffer
     void restore_terminal();
+    // The program opened standard input as a file: its bytes are the program's from now on.
+    void release_input();
     // True once standard input can bring no more keys (not a terminal, at its end).
     bool input_ended() const { return ended_ && pending_.empty(); }
     static constexpr uint16_t kEsc = 0x011B;

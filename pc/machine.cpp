@@ -1,5 +1,6 @@
 #include "pc/machine.h"
 #include <algorithm>
+#include <unistd.h>
 #include <stdexcept>
 #include <vector>
 #include "pc/clock.h"
@@ -230,11 +231,14 @@ void Machine::service() {
     deliver_script();
     if (terminal::take_sigint()) dos_->ctrl_break();  // Ctrl-Break: vector 1Bh now
     video_->present();
+    dos_->take_break(false);
 }
 
 void Machine::file_call() {
     activity();
-    if (running_ && terminal::take_sigint()) dos_->ctrl_break();
+    if (!running_) return;
+    if (terminal::take_sigint()) dos_->ctrl_break();
+    dos_->take_break(true);
 }
 
 void Machine::poll_input() {
@@ -264,6 +268,10 @@ void Machine::shutdown() {
     running_ = false;
     sound_->shutdown();
     video_->shutdown();
+    // As the DOS shell does before its prompt: a line the program left open is ended on
+    // the terminal (redirected output keeps the program's bytes).
+    if (text_->mirrored() && text_->column() != 0 && ::write(config_.out_fd, "\r\n", 2) < 0) {
+    }
     keyboard_->restore_terminal();
     dos_->close_all();
     terminal::remove_sigint();

@@ -3,7 +3,9 @@
 #include <termios.h>
 #include <unistd.h>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <ctime>
 
 namespace pc::terminal {
 
@@ -12,6 +14,7 @@ namespace {
 // Process-wide by nature (see the header).
 struct State {
     termios saved{};
+    termios raw_mode{};  // what enter_raw set, put back after a stop
     int fd = -1;
     volatile sig_atomic_t raw = 0;
     bool atexit_done = false;
@@ -19,9 +22,14 @@ struct State {
     bool hooked[16] = {};
     struct sigaction old_int{};
     int int_users = 0;  // machines alive that take SIGINT
+    struct sigaction old_stop[2] = {};  // SIGTSTP, SIGCONT
+    bool stop_hooked[2] = {};
 };
 State state;
 std::atomic<int> sigint_pending{0};
+std::atomic<int64_t> last_sigint_ms{-1};  // monotonic time of the last SIGINT taken
+constexpr int64_t kSecondSigintMs = 1000;
+constexpr int kStopSignals[2] = {SIGTSTP, SIGCONT};
 
 // Every signal whose default action ends the process (SIGPIPE: output piped into a
 // program that has quit).
@@ -43,14 +51,60 @@ void on_fatal(int sig) {
     raise(sig);
 }
 
+int64_t monotonic_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
 void on_sigint(int) {
-    if (sigint_pending.load() > 0) {  // not taken since the last one: the program is not listening
+    // Not yet taken since the last one, or the last one came less than a second ago and
+    // the program is still running: it is not listening, and the host's way ends it.
+    int64_t now = monotonic_ms(), last = last_sigint_ms.load();
+    if (sigint_pending.load() > 0 || (last >= 0 && now - last < kSecondSigintMs)) {
         restore_now();
         signal(SIGINT, SIG_DFL);
         raise(SIGINT);
         return;
     }
+    last_sigint_ms.store(now);
     sigint_pending.store(1);
+}
+
+// The terminal may be changed only while this process is in its foreground (or it is
+// not this process's controlling terminal at all).
+bool may_set_terminal() {
+    pid_t foreground = tcgetpgrp(state.fd);
+    return foreground <= 0 || foreground == getpgrp();
+}
+
+void raw_again() {
+    if (state.raw && may_set_terminal()) tcsetattr(state.fd, TCSANOW, &state.raw_mode);
+}
+
+// A stop (kill -TSTP) leaves the shell the terminal as it was before the run; the run
+// continues (fg, kill -CONT) in raw mode again.
+void on_tstp(int) {
+    int saved_errno = errno;
+    if (state.raw && may_set_terminal()) tcsetattr(state.fd, TCSANOW, &state.saved);
+    struct sigaction dfl{}, mine{};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(SIGTSTP, &dfl, &mine);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(SIGTSTP);  // stops here; a group without a shell to continue it is not stopped
+    sigaction(SIGTSTP, &mine, nullptr);
+    raw_again();
+    errno = saved_errno;
+}
+
+void on_cont(int) {
+    int saved_errno = errno;
+    raw_again();
+    errno = saved_errno;
 }
 
 }  // namespace
@@ -69,6 +123,7 @@ bool enter_raw(int fd) {
     t.c_cc[VSUSP] = _POSIX_VDISABLE;  // no stop with the terminal left raw
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
+    state.raw_mode = t;
     if (!state.atexit_done) {
         std::atexit(restore_now);
         state.atexit_done = true;
@@ -84,6 +139,16 @@ bool enter_raw(int fd) {
             continue;
         state.hooked[i] = sigaction(kFatal[i], &sa, nullptr) == 0;
     }
+    for (int i = 0; i < 2; ++i) {
+        struct sigaction stop{};
+        stop.sa_handler = i == 0 ? on_tstp : on_cont;
+        sigemptyset(&stop.sa_mask);
+        stop.sa_flags = SA_RESTART;
+        state.stop_hooked[i] = false;
+        if (sigaction(kStopSignals[i], nullptr, &state.old_stop[i]) != 0 || state.old_stop[i].sa_handler != SIG_DFL)
+            continue;
+        state.stop_hooked[i] = sigaction(kStopSignals[i], &stop, nullptr) == 0;
+    }
     if (tcsetattr(fd, TCSANOW, &t) != 0) return false;
     state.raw = 1;
     return true;
@@ -94,6 +159,8 @@ void restore() {
     restore_now();
     for (size_t i = 0; i < kFatalCount; ++i)
         if (state.hooked[i]) sigaction(kFatal[i], &state.old_fatal[i], nullptr);
+    for (int i = 0; i < 2; ++i)
+        if (state.stop_hooked[i]) sigaction(kStopSignals[i], &state.old_stop[i], nullptr);
 }
 
 bool raw_active() { return state.raw != 0; }
@@ -105,6 +172,7 @@ void install_sigint() {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, &state.old_int);
     sigint_pending.store(0);
+    last_sigint_ms.store(-1);
 }
 
 void remove_sigint() {

@@ -17,7 +17,9 @@ void restore();
 bool raw_active();
 
 // SIGINT: counted by a handler while a machine runs; a second SIGINT before the
-// first was taken ends the process the host's way (terminal restored first).
+// first was taken, or within a second of it while the program still runs, ends the
+// process the host's way (terminal restored first). While the terminal is raw, a stop
+// (SIGTSTP) puts its mode back first and a continue (SIGCONT) makes it raw again.
 void install_sigint();
 void remove_sigint();
 bool take_sigint();

@@ -51,6 +51,16 @@ void read_file_bytes(Context& c, const char* file_name, const char* message, int
     c.machine.dos().exit(1);
 }
 
+// The start of the next vertical retrace (input status 3DAh, bit 3): a frame a display
+// refresh, as many as a person can see.
+void wait_for_retrace(Context& c) {
+    constexpr uint16_t kInputStatus = 0x3DA;
+    while (c.machine.in8(kInputStatus) & 0x08) {
+    }
+    while (!(c.machine.in8(kInputStatus) & 0x08)) {
+    }
+}
+
 }  // namespace
 
 int read_raw_frame(Context& c, uint16_t handle, uint32_t frame_size) {
@@ -108,6 +118,7 @@ void play_raw_file(Context& c, const char* file_name, uint32_t bytes_per_line, u
                 }
             }
             if (!read_raw_frame(c, h, frame_size)) break;
+            if (draw) wait_for_retrace(c);
             raw_delay(c, c.settings.delay);
             if (draw) {
                 for (uint32_t i = 0; i < n; ++i)

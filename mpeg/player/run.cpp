@@ -1,9 +1,11 @@
 // TORVO's main flow: start-up, the raw-file test, the frame loop, teardown, and the one
 // place where a fatal error ends the run.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include "mpeg/decode/decode.h"
 #include "mpeg/output/output.h"
+#include "mpeg/output/picture.h"
 #include "mpeg/output/raw_playback.h"
 #include "mpeg/output/raw_writer.h"
 #include "mpeg/player/console.h"
@@ -114,6 +116,33 @@ void close_raw_file_after_failure(Context& c, bool stream_cut) {
     }
 }
 
+// A Ctrl-Break ends the run at a machine call, perhaps in the middle of a frame: the
+// raw file keeps its header and whole frames and is closed.
+void close_raw_file_after_break(Context& c) {
+    OutputState& o = c.output;
+    if (c.settings.screen_only || o.raw_file < 0) return;
+    bool true_colour = c.settings.dither == 4;
+    uint64_t header = true_colour ? kRawTrueColourHeaderSize : kRawHeaderSize;
+    uint64_t frame = uint64_t(std::max(picture_width(c), 0)) * uint64_t(std::max(picture_height(c), 0)) *
+                     (true_colour ? 3 : 1);
+    uint64_t total = o.bytes_written + o.out_buf.size();
+    uint64_t keep = total <= header || frame == 0 ? total : header + (total - header) / frame * frame;
+    pc::Dos& dos = c.machine.dos();
+    uint16_t h = uint16_t(o.raw_file);
+    try {
+        if (keep >= o.bytes_written) {
+            o.out_buf.resize(size_t(keep - o.bytes_written));
+            flush_out_buf(c);
+        } else if (keep <= 0x7FFFFFFF && dos.seek(h, int32_t(keep), 0).ok()) {
+            dos.write(h, nullptr, 0);  // DOS truncates the file at a write of no bytes
+        }
+    } catch (const FatalError&) {
+    }
+    o.out_buf.clear();
+    dos.close(h);
+    o.raw_file = -1;
+}
+
 }  // namespace
 
 int run(int argc, char** argv, pc::Machine& machine) {
@@ -132,6 +161,14 @@ int run(int argc, char** argv, pc::Machine& machine) {
         err_printf(c, "%s", e.message.c_str());
         return 1;
     } catch (const pc::ProgramExit& e) {
+        // DOS's own break handling ended the program (it has no handler of its own).
+        try {
+            close_raw_file_after_break(c);
+            close_input(c);
+            if (c.settings.display_active) text_mode(c);
+        } catch (const pc::ProgramExit&) {
+            // another break during the clean-up: what is done is done
+        }
         return e.code;
     }
 }

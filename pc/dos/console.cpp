@@ -9,6 +9,14 @@
 
 namespace pc {
 
+namespace {
+// A byte that would act on a terminal rather than show: every C0 control but the ones
+// DOS output itself uses (BEL, BS, TAB, LF, CR), and DEL.
+bool terminal_control(uint8_t c) {
+    return (c < 0x20 && c != 0x07 && c != 0x08 && c != 0x09 && c != 0x0A && c != 0x0D) || c == 0x7F;
+}
+}  // namespace
+
 void Dos::Impl::run_ctrl_c_vector() {
     FarPtr v = vectors[0x23];
     if (m.is_routine(v)) {
@@ -32,6 +40,23 @@ void Dos::Impl::check_break() {
     }
 }
 
+void Dos::take_break(bool file_call) {
+    Impl& d = *impl_;
+    bool own = d.m.is_routine(d.vectors[0x23]);
+    if (d.break_flag && !own) {
+        d.break_flag = false;
+        throw ProgramExit{1};
+    }
+    if (!file_call || !own) return;  // without a routine, a typed Ctrl-C stays a key
+    Keyboard& kb = d.m.keyboard();
+    kb.service();
+    if (d.break_flag || (kb.waiting() && uint8_t(kb.peek()) == 0x03)) {
+        if (!d.break_flag) kb.pop();
+        d.break_flag = false;
+        d.run_ctrl_c_vector();
+    }
+}
+
 void Dos::Impl::console_write(uint16_t handle, const uint8_t* bytes, size_t count) {
     int fd = host_fd(handle);
     bool tty = handle == 2 ? err_is_tty : out_is_tty;
@@ -47,11 +72,17 @@ void Dos::Impl::console_write(uint16_t handle, const uint8_t* bytes, size_t coun
     }
     // On the terminal the text also lands in the screen model. A NUL shows as a blank,
     // and a line wraps at column 80 whatever the terminal's width, as on the PC's screen.
+    // Control bytes other than those DOS output uses (ESC and the C1 controls among them)
+    // show as '?': bytes from a file or a name must not drive the user's terminal.
     std::string shown;
     shown.reserve(count + 8);
     for (size_t i = 0; i < count; ++i) {
-        bool wrapped = m.text().console_out(bytes[i]);
-        shown += bytes[i] == 0 ? ' ' : char(bytes[i]);
+        uint8_t c = bytes[i];
+        bool wrapped = m.text().console_out(c);
+        bool c1 = c >= 0x80 && c <= 0x9F && !shown.empty() && uint8_t(shown.back()) == 0xC2;  // UTF-8 of a C1
+        if (c1) shown.back() = '?';
+        if (c == 0) shown += ' ';
+        else shown += terminal_control(c) || c1 ? '?' : char(c);
         if (wrapped) shown += "\r\n";
     }
     size_t done = 0;

@@ -126,6 +126,11 @@ public:
     // the routine at vector 1Bh; without one, DOS's own flag makes the next console
     // call run vector 23h.
     void ctrl_break();
+    // For the machine, at each of its calls: DOS's break checks, as with BREAK ON. A
+    // break for a program without a Ctrl-C routine of its own ends the program (DOS's
+    // own handler) there; at a file call, a pending break or a typed Ctrl-C runs the
+    // program's routine at vector 23h.
+    void take_break(bool file_call);
     // Program end: every file the program left open is closed (handles 0-2 stay).
     void close_all();
 

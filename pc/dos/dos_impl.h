@@ -51,6 +51,9 @@ struct Dos::Impl {
     std::string found_dir;
 
     MemoryBlocks blocks;
+    // In sanitizer builds, the free stretches of conventional memory (and the slack past
+    // its top) are poisoned after every change of the blocks.
+    void mark_free_memory();
     FarPtr vectors[256];
     std::vector<std::string> typed_words;  // argv[1..], spellings for created files
     std::string tail;

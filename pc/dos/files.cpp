@@ -10,6 +10,7 @@
 #include "pc/dos/dos_impl.h"
 #include "pc/dos/host_names.h"
 #include "pc/host/host.h"
+#include "pc/keyboard.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -99,6 +100,11 @@ DosResult Dos::open(const char* name, uint8_t mode) {
     if (S_ISDIR(st.st_mode)) return dos_fail(kAccessDenied);
     int fd = ::open(path.c_str(), flags | O_CLOEXEC);
     if (fd < 0) return dos_fail(dos_error_from_errno(errno, kFileNotFound));
+    // Standard input opened as a file (/dev/stdin): no byte of it goes to the keyboard.
+    struct stat in{};
+    int in_fd = impl_->m.config().in_fd;
+    if (in_fd >= 0 && !isatty(in_fd) && fstat(in_fd, &in) == 0 && in.st_dev == st.st_dev && in.st_ino == st.st_ino)
+        impl_->m.keyboard().release_input();
     DosResult r = impl_->add_handle(fd);
     if (r.ok() && flags == O_RDONLY && S_ISREG(st.st_mode)) impl_->read_names[uint16_t(r.value)] = name;
     return r;

@@ -26,6 +26,12 @@ public:
     uint16_t strategy() const { return strategy_; }
     bool set_strategy(uint16_t s);
 
+    // Calls f(segment, paragraphs) for each free stretch between and after the blocks.
+    template <class F> void for_each_free(F f) const {
+        for (size_t i = 0; i < blocks_.size(); ++i)
+            if (uint32_t room = room_after(i)) f(uint32_t(blocks_[i].segment) + blocks_[i].paragraphs, room);
+    }
+
 private:
     struct Block { uint16_t segment; uint32_t paragraphs; bool program; };
     std::vector<Block> blocks_;  // sorted by segment

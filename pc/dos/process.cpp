@@ -5,6 +5,8 @@
 #include "pc/clock.h"
 #include "pc/dos/dos_impl.h"
 #include "pc/machine.h"
+#include "pc/memory.h"
+#include "pc/sanitizer.h"
 
 namespace pc {
 
@@ -20,6 +22,16 @@ uint32_t budget_paragraphs(const MachineConfig& c) {
 Dos::Impl::Impl(Machine& machine)
     : m(machine), blocks(kPspSegment, kProgramParagraphs, kMemoryTop, budget_paragraphs(machine.config())) {
     for (int i = 0; i < 256; ++i) vectors[i] = {kDosVectorSegment, uint16_t(i * 4)};
+    mark_free_memory();
+}
+
+void Dos::Impl::mark_free_memory() {
+    if (!kAddressSanitizer) return;
+    uint8_t* base = m.memory().at(0, 0);
+    uint32_t arena = uint32_t(kPspSegment) << 4;
+    unpoison(base + arena, Memory::kSize - arena);
+    blocks.for_each_free([base](uint32_t segment, uint32_t paragraphs) { poison(base + (segment << 4), paragraphs << 4); });
+    poison(base + (uint32_t(kMemoryTop) << 4), Memory::kSize - (uint32_t(kMemoryTop) << 4));
 }
 
 Dos::Dos(Machine& m) : impl_(new Impl(m)) {
@@ -39,6 +51,7 @@ Dos::Dos(Machine& m) : impl_(new Impl(m)) {
 
 Dos::~Dos() {
     close_all();
+    unpoison(impl_->m.memory().at(0, 0), Memory::kSize);
     delete impl_;
 }
 
@@ -66,6 +79,7 @@ void Dos::set_command_line(int argc, char** argv) {
 DosResult Dos::allocate(uint16_t paragraphs) {
     uint16_t segment = 0, largest = 0;
     if (!impl_->blocks.allocate(paragraphs, segment, largest)) return {true, kInsufficientMemory};
+    impl_->mark_free_memory();
     return {false, segment};
 }
 
@@ -73,12 +87,14 @@ uint16_t Dos::largest_free() const { return impl_->blocks.largest_free(); }
 
 DosResult Dos::free(uint16_t segment) {
     if (!impl_->blocks.free(segment)) return {true, kInvalidBlock};
+    impl_->mark_free_memory();
     return {};
 }
 
 DosResult Dos::resize(uint16_t segment, uint16_t paragraphs) {
     uint16_t error = 0, largest = 0;
     if (!impl_->blocks.resize(segment, paragraphs, error, largest)) return {true, error};
+    impl_->mark_free_memory();
     return {};
 }
 

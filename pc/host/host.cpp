@@ -1,5 +1,7 @@
 #include "pc/host/host.h"
+#include <unistd.h>
 #include <chrono>
+#include <string>
 #include "pc/dos/dos.h"
 #include "pc/host/screenshot.h"
 #include "pc/host/window.h"
@@ -53,7 +55,13 @@ void Host::open(int width, int height) {
     (void)height;
     const MachineConfig& c = impl_->m.config();
     impl_->window = Window::open({impl_->title, c.window_width, c.window_height, c.scaling}, why);
-    if (!impl_->window) impl_->no_window = true;  // headless from now on
+    if (impl_->window) return;
+    impl_->no_window = true;  // headless from now on
+    // Pictures that no one will see: say so, once, on standard error.
+    if (why.empty()) why = "the display refused it";
+    std::string line = "pcrun: no window (" + why + "): running without a display\n";
+    int fd = c.err_fd;
+    if (fd >= 0 && ::write(fd, line.data(), line.size()) < 0) return;
 }
 
 void Host::close() { impl_->window.reset(); }

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include "pc/host/window.h"
 #include "pc/keyboard.h"
 #include "pc/script.h"
@@ -23,6 +24,7 @@ struct SdlLibrary {
     decltype(&SDL_DestroyTexture) DestroyTexture = nullptr;
     decltype(&SDL_DestroyWindow) DestroyWindow = nullptr;
     decltype(&SDL_GetCurrentDisplayMode) GetCurrentDisplayMode = nullptr;
+    decltype(&SDL_GetCurrentVideoDriver) GetCurrentVideoDriver = nullptr;
     decltype(&SDL_GetError) GetError = nullptr;
     decltype(&SDL_GetRendererOutputSize) GetRendererOutputSize = nullptr;
     decltype(&SDL_GetWindowFlags) GetWindowFlags = nullptr;
@@ -56,6 +58,7 @@ struct SdlLibrary {
         load(DestroyTexture, "SDL_DestroyTexture");
         load(DestroyWindow, "SDL_DestroyWindow");
         load(GetCurrentDisplayMode, "SDL_GetCurrentDisplayMode");
+        load(GetCurrentVideoDriver, "SDL_GetCurrentVideoDriver");
         load(GetError, "SDL_GetError");
         load(GetRendererOutputSize, "SDL_GetRendererOutputSize");
         load(GetWindowFlags, "SDL_GetWindowFlags");
@@ -180,7 +183,7 @@ std::unique_ptr<Window> Window::open(const WindowSetup& setup, std::string& why)
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((!display || !*display) && (!wayland || !*wayland)) {
-        why = "no display";
+        why = "DISPLAY is not set";
         return nullptr;
     }
     if (!sdl().ok) {
@@ -190,6 +193,14 @@ std::unique_ptr<Window> Window::open(const WindowSetup& setup, std::string& why)
     sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C stays the machine's
     if (sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why = sdl().GetError();
+        return nullptr;
+    }
+    // SDL falls back on drawing off screen when the display cannot be reached: no one would
+    // see that window (unless SDL_VIDEODRIVER asked for it).
+    const char* driver = sdl().GetCurrentVideoDriver();
+    if (!std::getenv("SDL_VIDEODRIVER") && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        sdl().QuitSubSystem(SDL_INIT_VIDEO);
+        why = std::string("cannot open display ") + (display && *display ? display : wayland);
         return nullptr;
     }
     auto* impl = new Impl;
@@ -276,7 +287,7 @@ bool Window::next_event(WindowEvent& out) {
                 out = {WindowEvent::kScreenshot};
                 return true;
             }
-            if (ctrl && (k == SDLK_c || k == SDLK_PAUSE)) {
+            if (ctrl && k == SDLK_PAUSE) {  // Ctrl-C is a key, as at the terminal
                 out = {WindowEvent::kCtrlBreak};
                 return true;
             }

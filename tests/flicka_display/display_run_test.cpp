@@ -25,7 +25,7 @@ protected:
         machine_ = &harness_->machine();
         ctx_ = &harness_->ctx();
         auto& p = ctx_->player;
-        p.block_segment = 0x2000;
+        p.block_segment = uint16_t(machine_->dos().allocate(flicka::kBlockParagraphs).value);  // as play_main does
         p.avi_info.width = 8;
         p.avi_info.height = 4;
         p.avi_info.row_stride = 8;

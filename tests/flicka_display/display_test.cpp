@@ -87,7 +87,7 @@ TEST(Geometry, VesaModeRefusedWithoutTheBios) {
     config.no_vesa = true;
     pc::Machine m(ScreenProbe::headless(config));
     flicka::DisplayState d;
-    EXPECT_FALSE(flicka::set_vesa_geometry(d, m, {0x2000, 0}, 100, 100));
+    EXPECT_FALSE(flicka::set_vesa_geometry(d, m, {0x0400, 0}, 100, 100));
 }
 
 TEST(Window, FallsBackToTheInterruptForTheRestOfTheRun) {

@@ -27,7 +27,7 @@ struct ScreenProbe {
     ScreenProbe(bool vesa, uint16_t w, uint16_t h, pc::MachineConfig config = {})
         : machine(headless(config)), width(w), height(h) {
         flicka::set_graphics_mode(machine, vesa ? 0x101 : 0x13);
-        if (vesa) flicka::set_vesa_geometry(display, machine, {0x2000, 0}, w, h);
+        if (vesa) flicka::set_vesa_geometry(display, machine, {0x0400, 0}, w, h);
         else flicka::set_vga_geometry(display, w, h);
         flicka::fill_screen(display, machine, kBackground);
     }

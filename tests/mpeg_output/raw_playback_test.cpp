@@ -70,7 +70,7 @@ struct Playback {
 TEST(RawPlayback, PlaysUntilEscAndReportsTheRate) {
     struct Case { int frames; size_t extra; const char* keys; bool looped; };
     const Case cases[] = {
-        {3, 0, "10ms:esc", true},
+        {3, 0, "100ms:esc", true},  // seven refreshes: seven frames
         {0, 0, "10ms:esc", false},
         {0, 100, "10ms:esc", false},
         {3, 0, "", false},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc_test_util.h"
@@ -18,6 +19,7 @@ TEST_F(Break, SigintRunsTheCtrlBreakRoutineAndTheProcessGoesOn) {
     EXPECT_EQ(runs, 0);  // taken at the machine's next call
     m.peek16(0x40, 0x1A);
     EXPECT_EQ(runs, 1);
+    usleep(1100 * 1000);          // (a second SIGINT within a second would end the process)
     ASSERT_EQ(raise(SIGINT), 0);  // and again: the handler stays in place
     m.service();
     EXPECT_EQ(runs, 2);
@@ -79,6 +81,37 @@ TEST(BreakDuringFileWork, SigintIsTakenAtTheNextFileCall) {
     ASSERT_EQ(raise(SIGINT), 0);
     m.dos().write(uint16_t(h.value), "data", 4);  // a copy loop that never polls
     EXPECT_EQ(runs, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// DOS checks for a break at every call (BREAK ON): a program without a Ctrl-C routine of
+// its own ends at the next one; one with a routine has it run for a typed Ctrl-C even in
+// a copy loop that makes no console call.
+TEST(BreakAtEveryCall, TypedCtrlCAtAFileCallRunsTheProgramsRoutine) {
+    pc_test::Captured cap;
+    pc::Machine m(cap.config());
+    auto h = m.dos().create((cap.dir / "copy.bin").c_str());
+    ASSERT_TRUE(h.ok());
+    m.keyboard().push(0x2E03);
+    m.dos().write(uint16_t(h.value), "data", 4);
+    EXPECT_TRUE(m.keyboard().waiting()) << "without a routine of the program's, Ctrl-C stays a key";
+    int runs = 0;
+    m.dos().set_vector(0x23, m.install_routine([&runs] { ++runs; }));
+    m.dos().write(uint16_t(h.value), "data", 4);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(m.keyboard().waiting());
+}
+
+TEST(BreakAtEveryCall, WithoutAHandlerABreakEndsTheProgramAtItsNextPoll) {
+    pc_test::Captured cap;
+    pc::MachineConfig config = cap.config();
+    config.keys = "0s:ctrl-break";
+    pc::Machine m(config);
+    EXPECT_THROW(m.in8(0x3DA), pc::ProgramExit);  // a retrace wait that prints nothing
+    m.in8(0x3DA);                                 // taken once
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <cstring>
 #include "pc/dos/memory_blocks.h"
 #include "pc/machine.h"
+#include "pc/sanitizer.h"
 #include "pc_test_util.h"
 
 namespace {
@@ -69,6 +70,29 @@ TEST(DosMemory, StrategiesPlaceBlocks) {
     EXPECT_FALSE(blocks.set_strategy(7));
     EXPECT_EQ(blocks.strategy(), 2);
     EXPECT_FALSE(blocks.allocate(0, c, largest));
+}
+
+}  // namespace
+
+namespace {
+
+// In sanitizer builds the memory no program owns is poisoned: a write one byte past a
+// block, or into a freed one, is reported where it happens.
+TEST(MemoryPoisoning, OverrunsPastABlockAreReportedInSanitizerBuilds) {
+    if (!pc::kAddressSanitizer) GTEST_SKIP() << "not a sanitizer build";
+    pc_test::Captured cap;
+    pc::Machine m(cap.config());
+    pc::DosResult a = m.dos().allocate(1), b = m.dos().allocate(4);
+    ASSERT_TRUE(a.ok() && b.ok());
+    volatile uint8_t* first = m.far_ptr(uint16_t(a.value), 0);
+    volatile uint8_t* second = m.far_ptr(uint16_t(b.value), 0);
+    first[15] = 1;
+    second[63] = 1;
+    EXPECT_DEATH(second[64] = 1, "use-after-poison");
+    ASSERT_TRUE(m.dos().resize(uint16_t(b.value), 2).ok());
+    EXPECT_DEATH(second[32] = 1, "use-after-poison");
+    ASSERT_TRUE(m.dos().free(uint16_t(a.value)).ok());
+    EXPECT_DEATH(first[0] = 1, "use-after-poison");
 }
 
 }  // namespace

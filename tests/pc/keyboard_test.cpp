@@ -59,6 +59,7 @@ TEST(Keyboard, PipedBytesAreKeysAndTheirEndIsNoKey) {
     pc_test::Captured cap;
     pc::MachineConfig config = cap.config();
     config.in_fd = p[0];
+    config.stdin_keys = true;
     pc::Machine m(config);
     EXPECT_TRUE(m.dos().console_status());
     EXPECT_EQ(m.dos().input_no_echo(), 'x');

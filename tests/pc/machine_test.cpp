@@ -3,6 +3,6 @@
 
 TEST(Machine, FarPointerReachesConventionalMemory) {
     pc::Machine m;
-    m.poke16(0x1234, 0x0010, 0xBEEF);
-    EXPECT_EQ(m.peek16(0x1235, 0x0000), 0xBEEF);
+    m.poke16(0x0634, 0x0010, 0xBEEF);  // in the program's own block (free memory is poisoned under ASan)
+    EXPECT_EQ(m.peek16(0x0635, 0x0000), 0xBEEF);
 }

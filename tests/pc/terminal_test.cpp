@@ -103,6 +103,47 @@ TEST_F(TerminalSignals, SecondSigintNotTakenEndsTheProcessWithTheTerminalRestore
     EXPECT_TRUE(canonical(slave));
 }
 
+TEST_F(TerminalSignals, SecondSigintWithinASecondOfATakenOneEndsTheProcess) {
+    int status = child_status([](pc::Machine& m) {
+        m.dos().set_vector(0x1B, m.install_routine([] {}));  // a handler that ignores breaks
+        raise(SIGINT);
+        m.service();    // taken: the routine ran, the program goes on
+        usleep(100 * 1000);
+        raise(SIGINT);  // within a second of it: the host's way now
+        _exit(3);
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    EXPECT_TRUE(canonical(slave));
+}
+
+TEST_F(TerminalSignals, StoppedCookedContinuedRaw) {
+    pid_t child = fork();
+    if (child == 0) {
+        setpgid(0, 0);  // a process group its parent can continue, so the stop is real
+        pc::Machine m(config());
+        for (;;) {
+            m.service();
+            usleep(1000);
+        }
+    }
+    auto wait_mode = [this](bool cooked) {
+        for (int i = 0; i < 2000 && canonical(slave) != cooked; ++i) usleep(1000);
+        return canonical(slave) == cooked;
+    };
+    ASSERT_TRUE(wait_mode(false)) << "raw while running";
+    int status = 0;
+    kill(child, SIGTSTP);
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    EXPECT_TRUE(WIFSTOPPED(status));
+    EXPECT_TRUE(canonical(slave)) << "the shell gets the terminal as it was";
+    kill(child, SIGCONT);
+    EXPECT_TRUE(wait_mode(false)) << "raw again once continued";
+    kill(child, SIGTERM);
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(canonical(slave));
+}
+
 TEST_F(TerminalSignals, BrokenPipeRestoresTheTerminal) {
     int status = child_status([](pc::Machine&) { raise(SIGPIPE); });
     ASSERT_TRUE(WIFSIGNALED(status));

@@ -116,7 +116,7 @@ TEST_F(TextScreen, BiosTextFunctionsActOnTheModelAndTheTerminal) {
     EXPECT_EQ(r.dh, 3);
     EXPECT_EQ(r.dl, 11);
     const char text[] = "Hi";
-    std::memcpy(m.far_ptr(0x2000, 0), text, 2);
+    std::memcpy(m.far_ptr(0x0400, 0), text, 2);
     r = {};
     r.ah = 0x13;
     r.al = 1;  // move the cursor
@@ -124,7 +124,7 @@ TEST_F(TextScreen, BiosTextFunctionsActOnTheModelAndTheTerminal) {
     r.cx = 2;
     r.dh = 10;
     r.dl = 78;
-    r.es = 0x2000;
+    r.es = 0x0400;
     r.bp = 0;
     m.int10(r);
     EXPECT_EQ(cell(m, 10, 78), 'H');

@@ -107,7 +107,7 @@ TEST(BusyWait, PollsInARowIdleAndWorkBetweenThemDoesNot) {
         before = m.clock().idles();
         for (int i = 0; i < 200; ++i) {
             p.poll(m);
-            m.far_ptr(0x2000, 0)[0] = 1;  // work between the polls
+            m.far_ptr(0x0400, 0)[0] = 1;  // work between the polls
         }
         EXPECT_EQ(m.clock().idles() - before, 0u) << p.name;
     }

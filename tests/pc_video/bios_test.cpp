@@ -52,12 +52,12 @@ TEST(VideoBios, ModeSetClearsMemoryUnlessBit7) {
     EXPECT_EQ(m.video().memory()[10], 0);
     // Text drawn by the BIOS is cleared too, also after a mode set that kept memory.
     int10(m, 0x0093);
-    std::memcpy(m.far_ptr(0x2000, 0), "1", 1);
+    std::memcpy(m.far_ptr(0x0400, 0), "1", 1);
     pc::Regs r;
     r.ax = 0x1300;
     r.bx = 0x000F;
     r.cx = 1;
-    r.es = 0x2000;
+    r.es = 0x0400;
     m.int10(r);
     const uint8_t* v = m.video().memory();
     ASSERT_NE(std::count(v, v + 8 * 320, 0x0F), 0);
@@ -93,14 +93,14 @@ TEST(VideoBios, WriteStringDrawsTheFontInGraphicsModes) {
         pc::Machine m(quiet_config());
         int10(m, c.ax, c.bx);
         int10(m, 0x1123);
-        std::memcpy(m.far_ptr(0x2000, 0), "1L", 2);
+        std::memcpy(m.far_ptr(0x0400, 0), "1L", 2);
         std::memset(m.far_ptr(0xA000, 0), 0x99, 0x10000);
         pc::Regs r;
         r.ax = 0x1300;
         r.bx = 0x000F;  // page 0, colour 0Fh
         r.cx = 2;
         r.dx = 0x0001;  // row 0, column 1
-        r.es = 0x2000;
+        r.es = 0x0400;
         r.bp = 0;
         m.int10(r);
         const uint8_t* v = m.video().memory();

@@ -39,12 +39,12 @@ TEST(Dac, PortProtocolAutoIncrementsAndKeepsSixBits) {
 
 TEST(Dac, BlockLoadFromMachineMemoryAndSingleRegister) {
     pc::Machine m(quiet_config());
-    uint8_t* table = m.far_ptr(0x3000, 0x0100);
+    uint8_t* table = m.far_ptr(0x0600, 0x0100);
     for (int i = 0; i < 768; ++i) table[i] = uint8_t(i % 64);
-    int10(m, 0x1012, 0, 256, 0x0100, 0x3000);
+    int10(m, 0x1012, 0, 256, 0x0100, 0x0600);
     for (unsigned i = 0; i < 256; ++i)
         for (unsigned k = 0; k < 3; ++k) ASSERT_EQ(entry(m, i)[k], (3 * i + k) % 64) << i;
-    int10(m, 0x1012, 250, 2, 0x0100, 0x3000);  // part of the table, from 250
+    int10(m, 0x1012, 250, 2, 0x0100, 0x0600);  // part of the table, from 250
     EXPECT_EQ(entry(m, 250)[0], 0);
     EXPECT_EQ(entry(m, 251)[2], 5);
     int10(m, 0x1010, 7, 0x0203, 0x0100);  // DH red, CH green, CL blue

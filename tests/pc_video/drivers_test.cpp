@@ -53,7 +53,7 @@ protected:
     }
     // The 16-byte move structure at 3000:0000.
     pc::Regs move(uint32_t length, uint16_t src_handle, uint32_t src_offset, uint16_t dst_handle, uint32_t dst_offset) {
-        uint8_t* s = m.far_ptr(0x3000, 0);
+        uint8_t* s = m.far_ptr(0x0600, 0);
         auto put32 = [](uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i)); };
         put32(s, length);
         s[4] = uint8_t(src_handle);
@@ -64,7 +64,7 @@ protected:
         put32(s + 12, dst_offset);
         pc::Regs r;
         r.ah = 0x0B;
-        r.ds = 0x3000;
+        r.ds = 0x0600;
         r.si = 0;
         m.far_call(entry, r);
         return r;
@@ -90,12 +90,12 @@ TEST_F(XmsTest, AllocateMoveAndFreeRoundTrip) {
     EXPECT_EQ(call(0x0C, handle).ax, 1);
     EXPECT_EQ(call(0x08).ax, 15 * 1024 - 10);
 
-    uint8_t* out = m.far_ptr(0x4000, 0x0010);
+    uint8_t* out = m.far_ptr(0x0800, 0x0010);
     for (int i = 0; i < 1002; ++i) out[i] = uint8_t(i * 13);
     // Conventional 4000:0010 into the block at 1001, and back to 5000:0000.
-    EXPECT_EQ(move(1002, 0, 0x40000010, handle, 1001).ax, 1);
-    EXPECT_EQ(move(1002, handle, 1001, 0, 0x50000000).ax, 1);
-    EXPECT_EQ(std::memcmp(m.far_ptr(0x5000, 0), out, 1002), 0);
+    EXPECT_EQ(move(1002, 0, 0x08000010, handle, 1001).ax, 1);
+    EXPECT_EQ(move(1002, handle, 1001, 0, 0x0A000000).ax, 1);
+    EXPECT_EQ(std::memcmp(m.far_ptr(0x0A00, 0), out, 1002), 0);
 
     EXPECT_EQ(call(0x0A, handle).bl, 0xAB) << "a locked block is not freed";
     EXPECT_EQ(call(0x0D, handle).ax, 1);
@@ -108,21 +108,21 @@ TEST_F(XmsTest, MovesOutsideTheirRangesAreRefused) {
     uint16_t handle = call(0x09, 1).dx;
     struct Case { const char* what; uint32_t length; uint16_t sh; uint32_t so; uint16_t dh; uint32_t d_off; uint8_t error; };
     const Case cases[] = {
-        {"odd length", 1001, 0, 0x40000000, handle, 0, 0xA7},
-        {"past the block's end", 1024, 0, 0x40000000, handle, 2, 0xA6},
+        {"odd length", 1001, 0, 0x08000000, handle, 0, 0xA7},
+        {"past the block's end", 1024, 0, 0x08000000, handle, 2, 0xA6},
         {"unknown source handle", 2, 77, 0, handle, 0, 0xA3},
         {"unknown destination handle", 2, handle, 0, 99, 0, 0xA5},
         {"conventional memory past 640 KB", 16, handle, 0, 0, 0x9FFF0008, 0xA6},
-        {"source offset past the block", 2, handle, 1023, 0, 0x40000000, 0xA4},
+        {"source offset past the block", 2, handle, 1023, 0, 0x08000000, 0xA4},
     };
-    std::memset(m.far_ptr(0x4000, 0), 0x11, 1024);
+    std::memset(m.far_ptr(0x0800, 0), 0x11, 1024);
     for (const Case& c : cases) {
         pc::Regs r = move(c.length, c.sh, c.so, c.dh, c.d_off);
         EXPECT_EQ(r.ax, 0) << c.what;
         EXPECT_EQ(r.bl, c.error) << c.what;
     }
-    EXPECT_EQ(move(2, handle, 0, 0, 0x40000000).ax, 1);
-    EXPECT_EQ(m.far_ptr(0x4000, 0)[0], 0) << "nothing was moved by the refused calls";
+    EXPECT_EQ(move(2, handle, 0, 0, 0x08000000).ax, 1);
+    EXPECT_EQ(m.far_ptr(0x0800, 0)[0], 0) << "nothing was moved by the refused calls";
 }
 
 TEST(Xms, ConfiguredAmountAndAbsence) {

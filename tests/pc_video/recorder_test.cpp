@@ -72,13 +72,13 @@ uint8_t expand(uint8_t v) { return uint8_t((v << 2) | (v >> 4)); }
 
 // A DAC whose every entry differs: red i/4, green 63 - i/4, blue i % 64.
 void load_test_palette(pc::Machine& m) {
-    uint8_t* t = m.far_ptr(0x3000, 0);
+    uint8_t* t = m.far_ptr(0x0600, 0);
     for (int i = 0; i < 256; ++i) {
         t[3 * i] = uint8_t(i / 4);
         t[3 * i + 1] = uint8_t(63 - i / 4);
         t[3 * i + 2] = uint8_t(i % 64);
     }
-    int10(m, 0x1012, 0, 256, 0, 0x3000);
+    int10(m, 0x1012, 0, 256, 0, 0x0600);
 }
 
 void expect_indexed(const Ppm& p, int width, int height, const std::function<uint8_t(int, int)>& index) {

@@ -9,7 +9,7 @@ using namespace pcvideo_test;
 
 namespace {
 
-constexpr uint16_t kBuf = 0x2000;  // a segment of conventional memory
+constexpr uint16_t kBuf = 0x0400;  // a segment of the program's own block
 
 TEST(Vesa, ModeInformationForEachMode) {
     struct Case { uint16_t mode; uint16_t pitch, width, height; uint8_t bits; };

@@ -236,6 +236,27 @@ TEST_F(Window, CtrlF5WritesTheScreenAsTheSnapshotDoes) {
     EXPECT_GT(read(err[0], said, sizeof said - 1), 0);
     EXPECT_STREQ(said, "pcrun: screenshot written to flicka_0002.png\n");
     close(err[0]);
+TEST_F(Window, CtrlCIsTheTerminalsKeyAndCtrlPauseIsCtrlBreak) {
+    int breaks = 0;
+    m->dos().set_vector(0x1B, m->install_routine([&breaks] { ++breaks; }));
+    int10(*m, 0x0013);
+    ASSERT_TRUE(m->host().has_window());
+    for (SDL_Keycode k : {SDLK_c, SDLK_PAUSE}) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = k;
+        e.key.keysym.mod = KMOD_LCTRL;
+        SDL_PushEvent(&e);
+    }
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while ((breaks == 0 || !m->keyboard().waiting()) && std::chrono::steady_clock::now() < end) {
+        SDL_Delay(5);
+        poll();
+    }
+    ASSERT_TRUE(m->keyboard().waiting());
+    EXPECT_EQ(m->keyboard().pop(), 0x2E03) << "Ctrl-C as typed at the terminal";
+    EXPECT_FALSE(m->keyboard().waiting());
+    EXPECT_EQ(breaks, 1) << "Ctrl+Pause is Ctrl-Break";
 }
 
 TEST(HeadlessWindow, NoWindowWhenConfiguredHeadless) {

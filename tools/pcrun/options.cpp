@@ -33,6 +33,8 @@ const std::vector<Option> kOptions = {
          c.keys = v;
          return true;
      }},
+    {"--stdin-keys", nullptr, "standard input that is not a terminal is read as keys (printf 'x' | pcrun ...)",
+     [](pc::MachineConfig& c, const char*, std::string&) { c.stdin_keys = true; return true; }},
     {"--memory", "KB", "conventional memory free for DOS blocks (1-640; default 640 KB less the program)",
      [](pc::MachineConfig& c, const char* v, std::string& e) {
          if (!number(v, 1, 640, c.memory_kb)) { e = "--memory takes a number of KB from 1 to 640"; return false; }
