@@ -14,6 +14,7 @@
 #include <string>
 #include "pc_test_util.h"
 #include "tests/support/avi_writer.h"
+#include "tests/support/output_so_far.h"
 
 namespace {
 
@@ -170,9 +171,9 @@ TEST(ShellUse, CtrlCTypedDuringTheCopyStopsRemarq) {
     off_t typed_at = 0;
     int status = 0;
     for (int i = 0; i < 200000 && waitpid(child, &status, WNOHANG) == 0; ++i) {
-        struct stat st {};
-        if (!typed_at && stat(out.c_str(), &st) == 0 && size_t(st.st_size) > kPiece) {
-            typed_at = st.st_size;
+        off_t written = output_so_far(dir.path);
+        if (!typed_at && size_t(written) > kPiece) {
+            typed_at = written;
             ASSERT_EQ(write(master, "\x03", 1), 1);
         }
         usleep(50);
@@ -183,7 +184,8 @@ TEST(ShellUse, CtrlCTypedDuringTheCopyStopsRemarq) {
     if (typed_at == 0 || size_t(typed_at) + 4 * kPiece >= size) GTEST_SKIP() << "the copy ended before Ctrl-C came";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_NE(WEXITSTATUS(status), 0);
-    EXPECT_NE(access(out.c_str(), F_OK), 0) << "the partial output is removed";
+    EXPECT_NE(access(out.c_str(), F_OK), 0) << "no output";
+    EXPECT_EQ(output_so_far(dir.path), 0) << "the partial copy is removed";
 }
 
 }  // namespace

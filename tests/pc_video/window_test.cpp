@@ -236,6 +236,8 @@ TEST_F(Window, CtrlF5WritesTheScreenAsTheSnapshotDoes) {
     EXPECT_GT(read(err[0], said, sizeof said - 1), 0);
     EXPECT_STREQ(said, "pcrun: screenshot written to flicka_0002.png\n");
     close(err[0]);
+}
+
 TEST_F(Window, CtrlCIsTheTerminalsKeyAndCtrlPauseIsCtrlBreak) {
     int breaks = 0;
     m->dos().set_vector(0x1B, m->install_routine([&breaks] { ++breaks; }));

@@ -13,6 +13,7 @@
 #include <thread>
 #include "pc/terminal.h"
 #include "tests/remark/remarq_run.h"
+#include "tests/support/output_so_far.h"
 
 namespace {
 
@@ -211,20 +212,6 @@ TEST_F(FlowTest, TextThatReadsShortIsNotWritten) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.output, kTitle + "\r\n\r\nCan not read: " + shown + "\r\n");
     EXPECT_FALSE(exists("out.avi"));
-}
-
-// The size of the new AVI being written: the output, or the temporary it is written under.
-off_t output_so_far(const std::string& dir) {
-    off_t most = 0;
-    DIR* d = opendir(dir.c_str());
-    while (dirent* e = d ? readdir(d) : nullptr) {
-        std::string n = e->d_name;
-        struct stat st {};
-        if ((n == "out.avi" || n.rfind(".out.avi.", 0) == 0) && stat((dir + "/" + n).c_str(), &st) == 0)
-            most = std::max(most, off_t(st.st_size));
-    }
-    if (d) closedir(d);
-    return most;
 }
 
 // Ctrl-Break while the frames are being copied (SIGINT once the output has grown past the
