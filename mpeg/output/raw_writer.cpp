@@ -9,6 +9,24 @@ namespace torvo {
 
 namespace {
 
+// Where a raw file of `length` bytes ends when cut back to its header and whole frames
+// (`length` itself while it holds no more than the header).
+uint64_t whole_frames_end(Context& c, uint64_t length) {
+    bool true_colour = c.settings.dither == 4;
+    uint64_t header = true_colour ? kRawTrueColourHeaderSize : kRawHeaderSize;
+    uint64_t frame = uint64_t(std::max(picture_width(c), 0)) * uint64_t(std::max(picture_height(c), 0)) *
+                     (true_colour ? 3 : 1);
+    if (length <= header || frame == 0) return length;
+    return header + (length - header) / frame * frame;
+}
+
+// Cuts the last `cut` bytes (less than a frame and a buffer) off the file on disk; DOS
+// truncates a file at a write of no bytes.
+void cut_raw_file(pc::Dos& dos, uint16_t handle, uint64_t cut) {
+    uint8_t none = 0;
+    if (cut > 0 && dos.seek(handle, -int32_t(cut), 2).ok()) dos.write(handle, &none, 0);
+}
+
 // A raw file the disk could not take whole ends at its last whole frame, so that it plays
 // as a shorter file; one without a whole frame is of no use and is removed. A pipe keeps
 // what its reader has taken, and a device is never removed.
@@ -18,25 +36,39 @@ void end_at_whole_frame(Context& c, uint64_t length) {
     uint16_t handle = uint16_t(o.raw_file);
     o.raw_file = -1;
     o.out_buf.clear();
-    bool true_colour = c.settings.dither == 4;
-    uint64_t header = true_colour ? kRawTrueColourHeaderSize : kRawHeaderSize;
-    uint64_t frame = uint64_t(std::max(picture_width(c), 0)) * uint64_t(std::max(picture_height(c), 0)) *
-                     (true_colour ? 3 : 1);
-    uint64_t frames = length > header && frame > 0 ? (length - header) / frame : 0;
+    uint64_t end = whole_frames_end(c, length);
+    uint64_t header = c.settings.dither == 4 ? kRawTrueColourHeaderSize : kRawHeaderSize;
     const char* name = c.settings.output_name.c_str();
-    if (frames == 0) {
+    if (end <= header) {
         bool ours = dos.same_file(handle, name);
         dos.close(handle);
         if (ours) dos.delete_file(name);
         return;
     }
-    uint64_t cut = length - header - frames * frame;  // below a frame and a buffer
-    uint8_t none = 0;
-    if (cut > 0 && dos.seek(handle, -int32_t(cut), 2).ok()) dos.write(handle, &none, 0);
+    cut_raw_file(dos, handle, length - end);
     dos.close(handle);
 }
 
 }  // namespace
+
+void close_raw_file_at_whole_frame(Context& c) {
+    OutputState& o = c.output;
+    if (o.raw_file < 0) return;
+    uint64_t end = whole_frames_end(c, o.bytes_written + o.out_buf.size());
+    try {
+        if (end >= o.bytes_written) {
+            o.out_buf.resize(size_t(end - o.bytes_written));
+            flush_out_buf(c);
+        } else {
+            cut_raw_file(c.machine.dos(), uint16_t(o.raw_file), o.bytes_written - end);
+        }
+    } catch (const FatalError&) {
+        return;  // the disk could take no more: the file is closed at its last whole frame
+    }
+    o.out_buf.clear();
+    c.machine.dos().close(uint16_t(o.raw_file));
+    o.raw_file = -1;
+}
 
 void flush_out_buf(Context& c) {
     OutputState& o = c.output;

@@ -12,6 +12,9 @@ constexpr uint32_t kRawTrueColourHeaderSize = 32;
 
 void out_bytes(Context& c, const uint8_t* bytes, size_t count);
 void flush_out_buf(Context& c);
+// A run stopped in the middle of a frame (a Ctrl-Break): the raw file keeps its header and
+// whole frames, the buffered ones written out, and is closed.
+void close_raw_file_at_whole_frame(Context& c);
 // Bytes 0-31 of the file: magic, 4, width, height, palette entries, zeros.
 void write_raw_header(Context& c, uint16_t width, uint16_t height, bool true_colour);
 // 40h bytes until the data after the header is a whole number of frames.

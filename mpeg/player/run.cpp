@@ -116,33 +116,6 @@ void close_raw_file_after_failure(Context& c, bool stream_cut) {
     }
 }
 
-// A Ctrl-Break ends the run at a machine call, perhaps in the middle of a frame: the
-// raw file keeps its header and whole frames and is closed.
-void close_raw_file_after_break(Context& c) {
-    OutputState& o = c.output;
-    if (c.settings.screen_only || o.raw_file < 0) return;
-    bool true_colour = c.settings.dither == 4;
-    uint64_t header = true_colour ? kRawTrueColourHeaderSize : kRawHeaderSize;
-    uint64_t frame = uint64_t(std::max(picture_width(c), 0)) * uint64_t(std::max(picture_height(c), 0)) *
-                     (true_colour ? 3 : 1);
-    uint64_t total = o.bytes_written + o.out_buf.size();
-    uint64_t keep = total <= header || frame == 0 ? total : header + (total - header) / frame * frame;
-    pc::Dos& dos = c.machine.dos();
-    uint16_t h = uint16_t(o.raw_file);
-    try {
-        if (keep >= o.bytes_written) {
-            o.out_buf.resize(size_t(keep - o.bytes_written));
-            flush_out_buf(c);
-        } else if (keep <= 0x7FFFFFFF && dos.seek(h, int32_t(keep), 0).ok()) {
-            dos.write(h, nullptr, 0);  // DOS truncates the file at a write of no bytes
-        }
-    } catch (const FatalError&) {
-    }
-    o.out_buf.clear();
-    dos.close(h);
-    o.raw_file = -1;
-}
-
 }  // namespace
 
 int run(int argc, char** argv, pc::Machine& machine) {
@@ -163,7 +136,7 @@ int run(int argc, char** argv, pc::Machine& machine) {
     } catch (const pc::ProgramExit& e) {
         // DOS's own break handling ended the program (it has no handler of its own).
         try {
-            close_raw_file_after_break(c);
+            if (!c.settings.screen_only) close_raw_file_at_whole_frame(c);
             close_input(c);
             if (c.settings.display_active) text_mode(c);
         } catch (const pc::ProgramExit&) {
