@@ -51,7 +51,7 @@ verdict=$(awk -v label="$label" -v goal="$goal" -v sa="${START_A:-0}" -v sb="${S
     r[n] = ta / tb; m[n] = $3 / ($6 > 0 ? $6 : 1); wa[n] = ta; wb[n] = tb
     if (n == 1 || r[n] < lo) lo = r[n]; if (n == 1 || r[n] > hi) hi = r[n] }
   END { med = median(r, n)
-        printf "%-40s %5.2f  %4.2f-%-4.2f  %6.3fs %6.3fs  mem %5.2f  goal <= %-4s %s\n", label, med, lo, hi, median(wa, n), median(wb, n), median(m, n), goal, (med <= goal ? "PASS" : "FAIL") }
+        printf "%-40s %5.3f  %4.2f-%-4.2f  %6.3fs %6.3fs  mem %5.2f  goal <= %-4s %s\n", label, med, lo, hi, median(wa, n), median(wb, n), median(m, n), goal, (med <= goal ? "PASS" : "FAIL") }
 ' "$tmp/runs")
 if [ -s "$tmp/fault" ]; then  # a failed or short run scores nothing
     printf '%-40s FAIL: %s\n' "$label" "$(head -1 "$tmp/fault")"

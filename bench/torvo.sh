@@ -38,7 +38,7 @@ make_stream sif 352x240 30 4000 -bf 2 -g 15 -b:v 1200k -maxrate 1200k -bufsize 3
 make_stream vga 640x480 25 1000 -bf 2 -g 12 -q:v 4
 make_stream pal 720x576 25 1000 -bf 0 -g 12 -b:v 4000k
 make_stream hd 1920x1080 25 200 -bf 2 -g 12 -b:v 20000k
-make_stream low 352x240 30 4000 -bf 2 -g 15 -b:v 300k -maxrate 300k -bufsize 160k
+make_stream low 352x240 30 4000 -bf 2 -g 15 -b:v 300k
 make_stream high 720x576 25 500 -bf 2 -g 12 -b:v 15000k -maxrate 15000k -bufsize 2000k
 
 # ffmpeg on one thread: -threads 1 on the decoder (before -i) and the encoder (after),

@@ -73,9 +73,10 @@ bool read_macroblock(Context& c) {
     for (int b = 0; b < 6; ++b) {
         int16_t* block = d.mb_blocks[b];
         if (d.cbp & (32 >> b)) {
-            decode_dequantised_block(c, b, intra);
+            std::memset(block, 0, 64 * sizeof(int16_t));
+            decode_dequantised_block(c, b, intra, block);
             if (d.decode_error) return false;
-            idct_block(d, block);
+            idct_placed_block(d, block);
         }
         // A block that is not coded has no residual: its prediction is stored as it is.
     }
@@ -114,10 +115,10 @@ bool decode_macroblock(Context& c, int mba_inc) {
         const int use_forw = sp.pict_type == 2 || (d.macroblock_type & MB_FORWARD);
         const int use_back = (d.macroblock_type & MB_BACKWARD) ? 1 : 0;
         int b = 0;
-        // Luma without residual that copies a whole-sample area: in one go.
+        // Luma without residual whose prediction lies inside the plane: in one go.
         if (!coded_intra && (k != 1 || (d.cbp & 0x3C) == 0) &&
-            store_luma_copy(d, d.row_buf_y + x, x, y, d.h_forw, d.v_forw, d.h_back, d.v_back, use_forw,
-                            use_back)) {
+            store_luma_prediction(d, d.row_buf_y + x, x, y, d.h_forw, d.v_forw, d.h_back, d.v_back,
+                                  use_forw, use_back)) {
             d.dc_pred_y = d.dc_pred_cb = d.dc_pred_cr = 0;
             b = 4;
         }

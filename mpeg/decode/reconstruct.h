@@ -27,11 +27,14 @@ void getAC_long(Context& c, int16_t& run, int16_t& level, int first);
 void decode_block(Context& c, int comp, int intra);
 void dequant_intra(Context& c);
 void dequant_non_intra(Context& c);
-// decode_block and then dequant_intra (intra) or dequant_non_intra in one pass.
-void decode_dequantised_block(Context& c, int comp, int intra);
+// decode_block and then dequant_intra (intra) or dequant_non_intra in one pass, the values
+// also put at their positions in block, which must be all zeros.
+void decode_dequantised_block(Context& c, int comp, int intra, int16_t* block);
 
 // Inverse DCT of the current coefficient list into a block.
 void idct_block(DecoderState& d, int16_t* block);
+// The same for a block that already holds the list's values at their positions.
+void idct_placed_block(DecoderState& d, int16_t* block);
 void sparse_idct(const DecoderState& d, int16_t* block);
 void fast_idct(int16_t* block);
 
@@ -44,12 +47,12 @@ void form_prediction(const DecoderState& d, int16_t* block, int comp, int bx, in
 // form_prediction into zeros and put_block would give (dst: the block's top-left pixel).
 void store_prediction(const DecoderState& d, uint8_t* dst, int dst_stride, int comp, int bx, int by,
                       int h_forw, int v_forw, int h_back, int v_back, int use_forw, int use_back);
-// The four luma blocks of a macroblock without residual at (x, y) when their prediction is
-// a plain copy (one direction, whole samples, inside the plane): the 16x16 area copied to
-// dst, the same pixels as store_prediction block by block. False, and nothing stored,
-// in every other case.
-bool store_luma_copy(const DecoderState& d, uint8_t* dst, int x, int y, int h_forw, int v_forw,
-                     int h_back, int v_back, int use_forw, int use_back);
+// The four luma blocks of a macroblock without residual at (x, y) when the areas their
+// prediction reads lie inside the plane: the 16x16 prediction stored to dst (a row
+// coded_width long), the same pixels as store_prediction block by block. False, and
+// nothing stored, when an area reaches past an edge.
+bool store_luma_prediction(const DecoderState& d, uint8_t* dst, int x, int y, int h_forw, int v_forw,
+                           int h_back, int v_back, int use_forw, int use_back);
 
 // Macroblocks and picture rows.
 int16_t recon_motion_vector(int16_t& pred, int r_size, int motion_code, int motion_r, int full);

@@ -137,28 +137,31 @@ TEST_F(Predict, StoredPredictionIsThePredictionAddedToZerosAndStored) {
                 }
 }
 
-TEST_F(Predict, LumaCopyOfAMacroblockIsItsFourStoredPredictions) {
+TEST_F(Predict, LumaOfAMacroblockIsItsFourStoredPredictions) {
     struct Case {
-        int h, v, use_forw, use_back;
-        bool copied;
+        int hf, vf, hb, vb, use_forw, use_back;
+        bool stored;
     };
     const Case cases[] = {
-        {0, 0, 1, 0, true},   {4, -6, 1, 0, true},  {-8, -10, 0, 1, true},  // whole samples inside
-        {3, 0, 1, 0, false},  {0, -1, 0, 1, false},                        // half samples
-        {2, 2, 1, 1, false},                                               // two directions
-        {-18, 0, 1, 0, false}, {0, 2, 1, 0, false},                        // past an edge
+        {0, 0, 0, 0, 1, 0, true},    {4, -6, 0, 0, 1, 0, true},  {0, 0, -8, -10, 0, 1, true},  // whole
+        {3, 0, 0, 0, 1, 0, true},    {0, 0, 0, -1, 0, 1, true},  {-3, -5, 0, 0, 1, 0, true},   // halves
+        {2, -2, 1, -3, 1, 1, true},  {-5, -1, 3, -3, 1, 1, true}, {0, 0, 0, 0, 0, 0, true},     // two, none
+        {-18, 0, 0, 0, 1, 0, false}, {0, 2, 0, 0, 1, 0, false},  {1, 0, 0, 0, 1, 0, true},     // edges
+        {0, 0, 17, 0, 1, 1, false},  {0, -32, 0, 0, 1, 0, true}, {0, -33, 0, 0, 1, 0, false},
     };
     for (const Case& k : cases) {
         uint8_t want[16 * 32] = {}, got[16 * 32] = {};
         for (int b = 0; b < 4; ++b)
             torvo::store_prediction(d, want + 8 * 32 * (b >> 1) + 8 * (b & 1), 32, 0, 8 + 8 * (b & 1),
-                                    16 + 8 * (b >> 1), k.h, k.v, k.h, k.v, k.use_forw, k.use_back);
-        bool copied = torvo::store_luma_copy(d, got + 8, 8, 16, k.h, k.v, k.h, k.v, k.use_forw, k.use_back);
-        ASSERT_EQ(copied, k.copied) << k.h << "," << k.v;
-        if (!copied) continue;
+                                    16 + 8 * (b >> 1), k.hf, k.vf, k.hb, k.vb, k.use_forw, k.use_back);
+        bool stored = torvo::store_luma_prediction(d, got + 8, 8, 16, k.hf, k.vf, k.hb, k.vb, k.use_forw,
+                                                   k.use_back);
+        ASSERT_EQ(stored, k.stored) << k.hf << "," << k.vf << " " << k.hb << "," << k.vb;
+        if (!stored) continue;
         for (int r = 0; r < 16; ++r)
             for (int x = 0; x < 16; ++x)
-                ASSERT_EQ(got[r * 32 + 8 + x], want[r * 32 + x]) << k.h << "," << k.v << " at " << r << "," << x;
+                ASSERT_EQ(got[r * 32 + 8 + x], want[r * 32 + x])
+                    << k.hf << "," << k.vf << " " << k.hb << "," << k.vb << " at " << r << "," << x;
     }
 }
 
