@@ -122,7 +122,15 @@ bool decode_macroblock(Context& c, int mba_inc) {
             d.dc_pred_y = d.dc_pred_cb = d.dc_pred_cr = 0;
             b = 4;
         }
-        for (; b < 6; ++b) {
+        int end = 6;
+        // So too the chroma.
+        if (!coded_intra && (k != 1 || (d.cbp & 3) == 0) &&
+            store_chroma_prediction(d, d.row_buf_cb + x / 2, d.row_buf_cr + x / 2, x, y, d.h_forw, d.v_forw,
+                                    d.h_back, d.v_back, use_forw, use_back)) {
+            d.dc_pred_y = d.dc_pred_cb = d.dc_pred_cr = 0;
+            end = 4;
+        }
+        for (; b < end; ++b) {
             int16_t* block = d.mb_blocks[b];
             const int comp = b < 4 ? 0 : b - 3;
             const int bx = b < 4 ? x + 8 * (b & 1) : x / 2, by = b < 4 ? y + 8 * (b >> 1) : y / 2;

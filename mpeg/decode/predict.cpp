@@ -138,30 +138,67 @@ void store_prediction(const DecoderState& d, uint8_t* dst, int dst_stride, int c
                   use_back);
 }
 
-bool store_luma_prediction(const DecoderState& d, uint8_t* dst, int x, int y, int h_forw, int v_forw,
-                           int h_back, int v_back, int use_forw, int use_back) {
-    using r = routines<16, true>;
-    const int width = d.coded_width, height = d.coded_height;
-    // The 16 x 16 area (17 x 17 with half samples) of one direction, when inside the plane.
-    auto area = [&](const uint8_t* plane, int h, int v, const uint8_t*& s, int& halves) {
+namespace {
+
+// Both directions' areas (size n, and one more sample where a vector has a half) at (x,
+// y) of a plane width x height inside it: the routine of the macroblock's prediction
+// and its sources' offsets (forward first), or nothing when an area reaches past an edge.
+struct planned {
+    int forw_at = -1, back_at = -1, halves_f = 0, halves_b = 0;
+};
+
+bool plan(planned& p, int n, int width, int height, int x, int y, int h_forw, int v_forw, int h_back,
+          int v_back, int use_forw, int use_back) {
+    auto area = [&](int h, int v, int& at, int& halves) {
         const int sx = x + (h >> 1), sy = y + (v >> 1);
         halves = (h & 1) | ((v & 1) << 1);
-        if (sx < 0 || sy < 0 || sx + 16 + (h & 1) > width || sy + 16 + (v & 1) > height) return false;
-        s = plane + int32_t(sy) * width + sx;
+        if (sx < 0 || sy < 0 || sx + n + (h & 1) > width || sy + n + (v & 1) > height) return false;
+        at = sy * width + sx;
         return true;
     };
-    const target t{nullptr, dst, width};
-    const uint8_t *f = nullptr, *b = nullptr;
-    int fh = 0, bh = 0;
-    if (use_back && !area(d.new_ref.y, h_back, v_back, b, bh)) return false;
-    if ((use_forw || !use_back) && !area(d.old_ref.y, h_forw, v_forw, f, fh)) return false;
-    if (f && b) {
-        const auto& e = r::two[fh * 4 + bh];
-        if (e.swap) e.routine(t, b, width, f, width);
-        else e.routine(t, f, width, b, width);
+    if (use_back && !area(h_back, v_back, p.back_at, p.halves_b)) return false;
+    if ((use_forw || !use_back) && !area(h_forw, v_forw, p.forw_at, p.halves_f)) return false;
+    return true;
+}
+
+// The planned prediction from the planes forw and back stored to dst.
+template <int N>
+void run(const planned& p, const uint8_t* forw, const uint8_t* back, int width, uint8_t* dst, int dst_stride) {
+    using r = routines<N, true>;
+    const target t{nullptr, dst, dst_stride};
+    if (p.forw_at >= 0 && p.back_at >= 0) {
+        const auto& e = r::two[p.halves_f * 4 + p.halves_b];
+        if (e.swap) e.routine(t, back + p.back_at, width, forw + p.forw_at, width);
+        else e.routine(t, forw + p.forw_at, width, back + p.back_at, width);
+    } else if (p.forw_at >= 0) {
+        r::one[p.halves_f](t, forw + p.forw_at, width);
     } else {
-        r::one[f ? fh : bh](t, f ? f : b, width);
+        r::one[p.halves_b](t, back + p.back_at, width);
     }
+}
+
+}  // namespace
+
+bool store_luma_prediction(const DecoderState& d, uint8_t* dst, int x, int y, int h_forw, int v_forw,
+                           int h_back, int v_back, int use_forw, int use_back) {
+    planned p;
+    const int width = d.coded_width;
+    if (!plan(p, 16, width, d.coded_height, x, y, h_forw, v_forw, h_back, v_back, use_forw, use_back))
+        return false;
+    run<16>(p, d.old_ref.y, d.new_ref.y, width, dst, width);
+    return true;
+}
+
+bool store_chroma_prediction(const DecoderState& d, uint8_t* dst_cb, uint8_t* dst_cr, int x, int y,
+                             int h_forw, int v_forw, int h_back, int v_back, int use_forw, int use_back) {
+    planned p;
+    const int width = d.coded_width / 2;
+    // Chroma vectors are the luma ones halved (towards zero), as in the block-wise path.
+    if (!plan(p, 8, width, d.coded_height / 2, x / 2, y / 2, h_forw / 2, v_forw / 2, h_back / 2, v_back / 2,
+              use_forw, use_back))
+        return false;
+    run<8>(p, d.old_ref.cb, d.new_ref.cb, width, dst_cb, width);
+    run<8>(p, d.old_ref.cr, d.new_ref.cr, width, dst_cr, width);
     return true;
 }
 

@@ -53,6 +53,10 @@ void store_prediction(const DecoderState& d, uint8_t* dst, int dst_stride, int c
 // nothing stored, when an area reaches past an edge.
 bool store_luma_prediction(const DecoderState& d, uint8_t* dst, int x, int y, int h_forw, int v_forw,
                            int h_back, int v_back, int use_forw, int use_back);
+// The same for the two chroma blocks of the macroblock at luma position (x, y): to dst_cb
+// and dst_cr (rows coded_width / 2 long), as store_prediction gives them.
+bool store_chroma_prediction(const DecoderState& d, uint8_t* dst_cb, uint8_t* dst_cr, int x, int y,
+                             int h_forw, int v_forw, int h_back, int v_back, int use_forw, int use_back);
 
 // Macroblocks and picture rows.
 int16_t recon_motion_vector(int16_t& pred, int r_size, int motion_code, int motion_r, int full);

@@ -165,6 +165,32 @@ TEST_F(Predict, LumaOfAMacroblockIsItsFourStoredPredictions) {
     }
 }
 
+// Both chroma blocks of a macroblock at once, for every pair of vectors of a small set:
+// the same pixels as store_prediction block by block wherever both areas lie inside the
+// 16x16 chroma planes, and nothing stored where one reaches past an edge.
+TEST_F(Predict, ChromaOfAMacroblockIsItsTwoStoredPredictions) {
+    const int vecs[][2] = {{0, 0}, {3, -5}, {-7, 2}, {6, 6}, {-17, 0}, {1, -31}, {14, 0}, {0, 15}};
+    int stored_count = 0, refused = 0;
+    for (int use = 0; use <= 3; ++use)
+        for (auto& f : vecs)
+            for (auto& b : vecs) {
+                uint8_t want[2][8 * 16] = {}, got[2][8 * 16] = {};
+                for (int comp = 1; comp <= 2; ++comp)
+                    torvo::store_prediction(d, want[comp - 1] + 4, 16, comp, 4, 8, f[0], f[1], b[0], b[1], use & 1,
+                                            use >> 1);
+                bool stored = torvo::store_chroma_prediction(d, got[0] + 4, got[1] + 4, 8, 16, f[0], f[1], b[0],
+                                                             b[1], use & 1, use >> 1);
+                (stored ? stored_count : refused)++;
+                if (!stored) continue;
+                for (int k = 0; k < 2; ++k)
+                    for (int i = 0; i < 8 * 16; ++i)
+                        ASSERT_EQ(got[k][i], want[k][i]) << "use " << use << " f " << f[0] << "," << f[1] << " b "
+                                                         << b[0] << "," << b[1] << " comp " << k + 1 << " at " << i;
+            }
+    EXPECT_GT(stored_count, 0);
+    EXPECT_GT(refused, 0);
+}
+
 TEST_F(Predict, NeitherDirectionCopiesFromTheForwardReference) {
     torvo::form_prediction(d, block, 0, 8, 8, 0, 0, 0, 0, 0, 0);
     EXPECT_EQ(block[9], at(forw, 0, 32, 9, 9) - 128);
