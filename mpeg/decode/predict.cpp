@@ -140,15 +140,16 @@ void store_prediction(const DecoderState& d, uint8_t* dst, int dst_stride, int c
 
 namespace {
 
-// Both directions' areas (size n, and one more sample where a vector has a half) at (x,
-// y) of a plane width x height inside it: the routine of the macroblock's prediction
-// and its sources' offsets (forward first), or nothing when an area reaches past an edge.
+// Where a macroblock's prediction reads: each direction's offset in its plane (-1 for a
+// direction not used) and half flags.
 struct planned {
     int forw_at = -1, back_at = -1, halves_f = 0, halves_b = 0;
 };
 
-bool plan(planned& p, int n, int width, int height, int x, int y, int h_forw, int v_forw, int h_back,
-          int v_back, int use_forw, int use_back) {
+// The areas (size n, and one more sample where a vector has a half) at (x, y) of a plane
+// width x height that the prediction reads; false when one reaches past an edge.
+[[gnu::always_inline]] inline bool plan(planned& p, int n, int width, int height, int x, int y, int h_forw,
+                                        int v_forw, int h_back, int v_back, int use_forw, int use_back) {
     auto area = [&](int h, int v, int& at, int& halves) {
         const int sx = x + (h >> 1), sy = y + (v >> 1);
         halves = (h & 1) | ((v & 1) << 1);
@@ -163,7 +164,8 @@ bool plan(planned& p, int n, int width, int height, int x, int y, int h_forw, in
 
 // The planned prediction from the planes forw and back stored to dst.
 template <int N>
-void run(const planned& p, const uint8_t* forw, const uint8_t* back, int width, uint8_t* dst, int dst_stride) {
+[[gnu::always_inline]] inline void run(const planned& p, const uint8_t* forw, const uint8_t* back, int width,
+                                       uint8_t* dst, int dst_stride) {
     using r = routines<N, true>;
     const target t{nullptr, dst, dst_stride};
     if (p.forw_at >= 0 && p.back_at >= 0) {
