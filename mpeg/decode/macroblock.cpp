@@ -98,12 +98,15 @@ bool read_macroblock(Context& c) {
 bool decode_macroblock(Context& c, int mba_inc) {
     DecoderState& d = c.decoder;
     auto& sp = params(c);
+    // The macroblock's column and row, divided out once and then counted along.
+    int col = -1, row = 0;
     for (int k = mba_inc; k >= 1; --k) {
         if (d.mba < 0 || d.mba >= d.mb_count) {
             if (!c.settings.quiet) out_printf(c, "Too many macroblocks in picture\n");
             return false;
         }
-        const int x = 16 * (d.mba % d.mb_width), y = 16 * (d.mba / d.mb_width);
+        if (col < 0) col = d.mba % d.mb_width, row = d.mba / d.mb_width;
+        const int x = 16 * col, y = 16 * row;
         bool coded_intra = false;
         if (k == 1) {
             if (!read_macroblock(c)) return true;
@@ -152,6 +155,7 @@ bool decode_macroblock(Context& c, int mba_inc) {
         if (x == d.coded_width - 16)
             finish_mb_row(c, y, std::clamp(sp.vertical_size - y, 0, 16));
         ++d.mba;
+        if (++col == d.mb_width) col = 0, ++row;
     }
     return true;
 }
