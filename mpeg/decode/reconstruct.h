@@ -62,6 +62,9 @@ bool store_chroma_prediction(const DecoderState& d, uint8_t* dst_cb, uint8_t* ds
 int16_t recon_motion_vector(int16_t& pred, int r_size, int motion_code, int motion_r, int full);
 bool decode_macroblock(Context& c, int mba_inc);  // false: the picture ended
 void put_block(const DecoderState& d, const int16_t* block, uint8_t* dst, int divisor);
+// A residual block added to the prediction stored at dst, clamped: the pixels that
+// form_prediction into the block and put_block give.
+void add_residual(const DecoderState& d, const int16_t* block, uint8_t* dst, int divisor);
 void finish_mb_row(Context& c, int row_y, int nlines);
 void decode_picture(Context& c);
 

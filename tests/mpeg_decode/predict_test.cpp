@@ -112,7 +112,7 @@ TEST_F(Predict, VectorsOutsideThePlaneRepeatTheEdgeSamples) {
     }
 }
 
-TEST_F(Predict, StoredPredictionIsThePredictionAddedToZerosAndStored) {
+TEST_F(Predict, StoredPredictionWithItsResidualIsThePredictionAddedAndStored) {
     // Every half-pel combination, one and two sources, luma and chroma, inside and past
     // the plane's edges.
     const int vecs[][2] = {{2, 4}, {3, -2}, {-4, 5}, {-3, -5}, {-61, 7}, {45, 63}};
@@ -123,17 +123,24 @@ TEST_F(Predict, StoredPredictionIsThePredictionAddedToZerosAndStored) {
             for (auto& f : vecs)
                 for (auto& b : vecs) {
                     const int stride = comp ? 16 : 32, bx = comp ? 8 : 16, by = 8;
-                    std::fill(std::begin(block), std::end(block), 0);
-                    torvo::form_prediction(d, block, comp, bx, by, f[0], f[1], b[0], b[1], use & 1, use >> 1);
-                    uint8_t want[16 * 32], got[16 * 32];
-                    torvo::put_block(d, block, want, comp ? 2 : 1);
-                    torvo::store_prediction(d, got, stride, comp, bx, by, f[0], f[1], b[0], b[1], use & 1,
-                                            use >> 1);
-                    for (int r = 0; r < 8; ++r)
-                        for (int k = 0; k < 8; ++k)
-                            ASSERT_EQ(got[r * stride + k], want[r * stride + k])
-                                << "comp " << comp << " use " << use << " f " << f[0] << "," << f[1]
-                                << " b " << b[0] << "," << b[1] << " at " << r << "," << k;
+                    // Without a residual, and with one that drives samples past both ends.
+                    for (int residual : {0, 1}) {
+                        int16_t coded[64];
+                        for (int n = 0; n < 64; ++n) coded[n] = int16_t(residual * ((n * 37) % 601 - 300));
+                        std::copy(std::begin(coded), std::end(coded), std::begin(block));
+                        torvo::form_prediction(d, block, comp, bx, by, f[0], f[1], b[0], b[1], use & 1, use >> 1);
+                        uint8_t want[16 * 32], got[16 * 32];
+                        torvo::put_block(d, block, want, comp ? 2 : 1);
+                        torvo::store_prediction(d, got, stride, comp, bx, by, f[0], f[1], b[0], b[1], use & 1,
+                                                use >> 1);
+                        if (residual) torvo::add_residual(d, coded, got, comp ? 2 : 1);
+                        for (int r = 0; r < 8; ++r)
+                            for (int k = 0; k < 8; ++k)
+                                ASSERT_EQ(got[r * stride + k], want[r * stride + k])
+                                    << "comp " << comp << " use " << use << " f " << f[0] << "," << f[1]
+                                    << " b " << b[0] << "," << b[1] << " residual " << residual << " at " << r
+                                    << "," << k;
+                    }
                 }
 }
 
