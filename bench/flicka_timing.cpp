@@ -2,9 +2,11 @@
 // 320x200 mode) played headless for the given seconds through the player's own
 // sequencer, wait and decoder. Reports the error of each wait's end against the
 // period (311 timer units of 256 / 1,193,182 s), the same for the end of each drawing
-// (which first waits for a retrace), and the CPU time used.
+// (which first waits for a retrace), and the CPU time used; checks the goals (the worst
+// frame-time error under 2 ms, under 10% of one core) and exits 1 when one is missed.
 #include <sys/resource.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -30,10 +32,11 @@ double cpu_s() {
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
-void report(const char* what, const std::vector<double>& stamps, double period) {
+// Prints the errors against the period; returns the worst, in ms (infinite with no frames).
+double report(const char* what, const std::vector<double>& stamps, double period) {
     std::vector<double> errors;
     for (size_t i = 1; i < stamps.size(); ++i) errors.push_back(std::abs(stamps[i] - stamps[i - 1] - period) * 1000);
-    if (errors.empty()) return;
+    if (errors.empty()) return HUGE_VAL;
     std::sort(errors.begin(), errors.end());
     double mean = 0;
     for (double e : errors) mean += e;
@@ -41,6 +44,13 @@ void report(const char* what, const std::vector<double>& stamps, double period) 
     std::printf("%-22s mean %.3f ms, median %.3f ms, p99 %.3f ms, worst %.3f ms over %zu frames\n", what, mean,
                 errors[errors.size() / 2], errors[size_t(0.99 * double(errors.size() - 1))], errors.back(),
                 errors.size());
+    return errors.back();
+}
+
+bool goal(const char* what, double value, double limit, const char* unit) {
+    bool pass = value < limit;
+    std::printf("%-22s %.3f %s, goal < %g %s %s\n", what, value, unit, limit, unit, pass ? "PASS" : "FAIL");
+    return pass;
 }
 
 }  // namespace
@@ -94,11 +104,13 @@ int main(int argc, char** argv) {
     double period = ctx.player.frame_period * 256 / 1193182.0;
     waited.erase(waited.begin());  // the first frame is shown at once
     drawn.erase(drawn.begin());
-    report("frame-time error", waited, period);
+    double worst = report("frame-time error", waited, period);
     report("shown after retrace", drawn, period);
     std::printf("CPU time               %.3f s of %.3f s (%.1f%% of one core)\n", cpu, wall, 100 * cpu / wall);
+    bool pass = goal("worst frame-time error", worst, 2.0, "ms");
+    pass = goal("CPU of one core", 100 * cpu / wall, 10.0, "%") && pass;
     flicka::end_of_run(ctx);
     machine.shutdown();
     std::filesystem::remove_all(dir);
-    return 0;
+    return pass ? 0 : 1;
 }

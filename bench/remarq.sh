@@ -1,10 +1,12 @@
 #!/bin/sh
 # REMARQ against cp: both copy the same 200 MB AVI (an absolute index, so REMARQ also
-# rewrites the index); prints the median time ratio remarq/cp. The goal is 1.25 or less.
+# rewrites the index); prints the median time ratio remarq/cp, checked against its goal
+# (1.0 or less), every run's exit status and both copies' sizes.
 # Usage: bench/remarq.sh [BUILD_DIR] [RUNS]
 set -eu
+export RUNS
 BUILD=${1:-build}
-RUNS=${2:-5}
+RUNS=${2:-${RUNS:-5}}
 HERE=$(cd "$(dirname "$0")" && pwd)
 REMARQ="$(cd "$BUILD/bin" && pwd)/remarq"
 [ -x "$REMARQ" ] || { echo "no $REMARQ: build first" >&2; exit 2; }
@@ -41,5 +43,10 @@ PY
 printf 'A comment for the benchmark.\r\n' > "$WORK/note.txt"
 
 cd "$WORK"
-"$HERE/pair.sh" "remarq 200 MB AVI vs cp" "$RUNS" \
+text=$(stat -c %s note.txt)
+# The copy grows by the comment block: the text padded to even, its header and the JUNK
+# that brings the block to a multiple of 2048 bytes.
+block=$(( ((text + 1) / 2 * 2 + 8 + 2047) / 2048 * 2048 ))
+OUT_A=out.avi SIZE_A=$(( $(stat -c %s big.avi) + block )) OUT_B=copy.avi SIZE_B=$(stat -c %s big.avi) \
+    "$HERE/pair.sh" "remarq 200 MB AVI vs cp" 1.0 \
     "'$REMARQ' big.avi note.txt out.avi" "cp big.avi copy.avi"

@@ -9,6 +9,6 @@ for script in "$HERE"/*.sh; do
     case "$(basename "$script")" in
     run.sh | pair.sh) continue ;;
     esac
-    sh "$script" "$BUILD" || status=1
+    bash "$script" "$BUILD" || status=1
 done
 exit $status

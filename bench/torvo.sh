@@ -1,42 +1,143 @@
-#!/bin/sh
-# TORVO against ffmpeg and mpeg2dec on three streams made here with ffmpeg: the median
-# wall-time ratio TORVO/peer of paired runs, its min-max, and the peak memory ratio.
-# Goals: -d3 vs ffmpeg gray <= 0.8; -d0 vs ffmpeg gray <= 1.0; -d4 vs ffmpeg bgr24 <= 1.0;
-# -d3 to /dev/null vs mpeg2dec <= 1.3; memory vs ffmpeg <= 0.1.
+#!/bin/bash
+# TORVO against ffmpeg and mpeg2dec doing the same work and writing the same bytes, on
+# streams made here with ffmpeg: per row the median wall-time ratio TORVO/peer of paired
+# runs, its min-max, both medians, the peak memory ratio, the goal and PASS or FAIL.
+# One-core rows: ffmpeg wholly single-threaded (decoder, filters and encoder; checked),
+# every picture written once (-fps_mode passthrough). Each program's start-up (the same
+# command on a one-picture stream of the same size) is measured apart and taken off
+# every run's time. Every run's exit status and output size are checked.
 # Usage: bench/torvo.sh [BUILD_DIR] [RUNS]
-set -eu
+set -u
 BUILD=${1:-build}
-RUNS=${2:-${RUNS:-7}}
+export RUNS=${2:-${RUNS:-5}}
 HERE=$(cd "$(dirname "$0")" && pwd)
 TORVO="$(cd "$BUILD/bin" 2>/dev/null && pwd)/torvo"
 [ -x "$TORVO" ] || { echo "no $TORVO: build first" >&2; exit 2; }
 if ! command -v ffmpeg >/dev/null || ! command -v mpeg2dec >/dev/null; then
     "$HERE/../tools/deps.sh" || exit 2
 fi
-WORK=$(mktemp -d)
+# Output files go to memory where it can: the rows time decoding, not the disk.
+WORK=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
+cd "$WORK" || exit 2
+status=0
 
 ff="ffmpeg -hide_banner -loglevel error -y"
-# 352x240 IBBP near 1.2 Mbit/s (the classic MPEG-1 size and rate), 600 pictures.
-$ff -f lavfi -i testsrc2=size=352x240:rate=30 -frames:v 600 -pix_fmt yuv420p -c:v mpeg1video \
-    -bf 2 -g 15 -b:v 1200k -maxrate 1200k -bufsize 320k -f mpeg1video sif.m1v
-# 640x480 IBBP at a fixed quantiser of 4: many coded coefficients, 250 pictures.
-$ff -f lavfi -i testsrc2=size=640x480:rate=25 -frames:v 250 -pix_fmt yuv420p -c:v mpeg1video \
-    -bf 2 -g 12 -q:v 4 -f mpeg1video vga.m1v
-# 720x576 I and P only, 250 pictures.
-$ff -f lavfi -i testsrc2=size=720x576:rate=25 -frames:v 250 -pix_fmt yuv420p -c:v mpeg1video \
-    -bf 0 -g 12 -b:v 4000k -f mpeg1video pal.m1v
+# NAME WIDTHxHEIGHT RATE PICTURES ENCODER_OPTIONS...: NAME.m1v, and NAME.1.m1v of one picture.
+make_stream() {
+    local name=$1 size=$2 rate=$3 pictures=$4
+    shift 4
+    $ff -f lavfi -i "testsrc2=size=$size:rate=$rate" -frames:v "$pictures" -pix_fmt yuv420p \
+        -c:v mpeg1video "$@" -f mpeg1video "$name.m1v" &&
+        $ff -f lavfi -i "testsrc2=size=$size:rate=$rate" -frames:v 1 -pix_fmt yuv420p \
+            -c:v mpeg1video "$@" -f mpeg1video "$name.1.m1v" || exit 2
+    eval "size_$name=$size pictures_$name=$pictures"
+}
+# The streams: each peer decode takes about half a second on a current machine.
+make_stream sif 352x240 30 4000 -bf 2 -g 15 -b:v 1200k -maxrate 1200k -bufsize 320k
+make_stream vga 640x480 25 1000 -bf 2 -g 12 -q:v 4
+make_stream pal 720x576 25 1000 -bf 0 -g 12 -b:v 4000k
+make_stream hd 1920x1080 25 200 -bf 2 -g 12 -b:v 20000k
+make_stream low 352x240 30 4000 -bf 2 -g 15 -b:v 300k
+make_stream high 720x576 25 500 -bf 2 -g 12 -b:v 15000k -maxrate 15000k -bufsize 2000k
 
-echo "TORVO vs peers, $RUNS paired runs each, $(nproc) cores"
-printf '%-44s %6s  %-11s %7s %7s  %s\n' "stream / pair" "median" "min-max" "torvo" "peer" "mem ratio"
-for s in sif vga pal; do
-    gray="ffmpeg -threads 1 -v error -y -i $s.m1v -f rawvideo -pix_fmt gray peer.raw"
-    "$HERE/pair.sh" "$s: -d3 vs ffmpeg gray" "$RUNS" "'$TORVO' -d3 $s.m1v out.raw" "$gray"
-    "$HERE/pair.sh" "$s: -d0 vs ffmpeg gray" "$RUNS" "'$TORVO' $s.m1v out.raw" "$gray"
-    "$HERE/pair.sh" "$s: -d4 vs ffmpeg bgr24" "$RUNS" "'$TORVO' -d4 $s.m1v out.raw" \
-        "ffmpeg -threads 1 -v error -y -i $s.m1v -f rawvideo -pix_fmt bgr24 peer.raw"
-    "$HERE/pair.sh" "$s: -d3 /dev/null vs mpeg2dec -o null" "$RUNS" \
-        "'$TORVO' -d3 $s.m1v /dev/null" "mpeg2dec -o null $s.m1v"
-    rm -f out.raw peer.raw
+# ffmpeg on one thread: -threads 1 on the decoder (before -i) and the encoder (after),
+# and one filter thread.
+ff1="ffmpeg -v error -y -threads 1 -filter_threads 1 -filter_complex_threads 1"
+ffout="-threads 1 -fps_mode passthrough"
+# The command of a row for an input: torvo-d3 torvo-d0 torvo-d4 torvo-null ff-y ff-bgr24
+# ff-bgr8 ff-null mpeg2dec.
+command_of() {
+    local kind=$1 in=$2
+    case $kind in
+    torvo-d3) echo "'$TORVO' -d3 $in t.raw" ;;
+    torvo-d0) echo "'$TORVO' $in t.raw" ;;
+    torvo-d4) echo "'$TORVO' -d4 $in t.raw" ;;
+    torvo-null) echo "'$TORVO' -d3 $in /dev/null" ;;
+    ff-y) echo "$ff1 -i $in $ffout -vf extractplanes=y -f rawvideo p.raw" ;;
+    ff-bgr24) echo "$ff1 -i $in $ffout -f rawvideo -pix_fmt bgr24 p.raw" ;;
+    ff-bgr8) echo "$ff1 -i $in $ffout -f rawvideo -pix_fmt bgr8 p.raw" ;;
+    ff-null) echo "$ff1 -i $in $ffout -f null -" ;;
+    mpeg2dec) echo "mpeg2dec -o null $in" ;;
+    esac
+}
+# Median wall seconds of a command over five runs.
+wall_median() {
+    for _ in 1 2 3 4 5; do
+        local t0=$EPOCHREALTIME
+        sh -c "$1" >/dev/null 2>&1
+        echo "$t0 $EPOCHREALTIME"
+    done | awk '{ printf "%.4f\n", $2 - $1 }' | sort -n | sed -n 3p
+}
+# The most threads a command runs at once.
+max_threads() {
+    sh -c "exec $1" >/dev/null 2>&1 &
+    local pid=$! most=0 n
+    while kill -0 "$pid" 2>/dev/null; do
+        n=$(ls "/proc/$pid/task" 2>/dev/null | wc -l)
+        [ "$n" -gt "$most" ] && most=$n
+        sleep 0.02
+    done
+    wait "$pid"
+    echo "$most"
+}
+
+# One paired row: NAME TORVO_KIND PEER_KIND GOAL [header bytes of TORVO's file, bytes a
+# pixel]: both files checked to hold the same pictures.
+row() {
+    local s=$1 ta=$2 pb=$3 goal=$4 header=${5:-} bpp=${6:-}
+    local size pictures w h
+    eval "size=\$size_$s pictures=\$pictures_$s"
+    w=${size%x*} h=${size#*x}
+    local a b
+    a=$(command_of "$ta" "$s.m1v") b=$(command_of "$pb" "$s.m1v")
+    export START_A START_B OUT_A="" OUT_B="" SIZE_A="" SIZE_B=""
+    START_A=$(wall_median "$(command_of "$ta" "$s.1.m1v")")
+    START_B=$(wall_median "$(command_of "$pb" "$s.1.m1v")")
+    if [ -n "$header" ]; then
+        OUT_A=t.raw OUT_B=p.raw
+        SIZE_B=$((w * h * bpp * pictures)) SIZE_A=$((header + w * h * bpp * pictures))
+    fi
+    "$HERE/pair.sh" "$s: $ta vs $pb" "$goal" "$a" "$b" || status=1
+}
+
+# -d3 writes the luma that extractplanes=y writes: equal in size and within what two
+# decoders' inverse DCTs differ by.
+check_luma() {
+    local s=$1 size
+    eval "size=\$size_$s"
+    sh -c "$(command_of torvo-d3 "$s.m1v")" >/dev/null 2>&1 && sh -c "$(command_of ff-y "$s.m1v")" || {
+        echo "$s: -d3 or extractplanes failed: FAIL"
+        status=1
+        return
+    }
+    local psnr
+    psnr=$(ffmpeg -hide_banner -skip_initial_bytes 800 -f rawvideo -pix_fmt gray -s "$size" -i t.raw \
+        -f rawvideo -pix_fmt gray -s "$size" -i p.raw -lavfi psnr -f null - 2>&1 |
+        sed -n 's/.*PSNR y:\([0-9.inf]*\).*/\1/p')
+    local ts ps
+    ts=$(($(stat -c %s t.raw) - 800)) ps=$(stat -c %s p.raw)
+    local verdict=FAIL
+    [ "$ts" = "$ps" ] && awk -v p="$psnr" 'BEGIN { exit !(p == "inf" || p + 0 >= 45) }' && verdict=PASS
+    printf '%-40s %s bytes each side (%s), PSNR %s dB  goal: equal, >= 45 dB %s\n' "$s: -d3 luma = extractplanes" \
+        "$ps" "$ts" "$psnr" "$verdict"
+    [ $verdict = PASS ] || status=1
+    rm -f t.raw p.raw
+}
+
+echo "TORVO vs peers on one core: $RUNS paired runs each after a warm-up, $(nproc) cores," \
+    "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
+threads=$(max_threads "$(command_of ff-y vga.m1v)")
+printf '%-40s %s  goal: 1 %s\n' "ffmpeg one-core rows: threads" "$threads" "$([ "$threads" = 1 ] && echo PASS || echo FAIL)"
+[ "$threads" = 1 ] || status=1
+printf '%-40s %5s  %-9s  %7s %7s  %s\n' "stream: torvo vs peer" "ratio" "min-max" "torvo" "peer" "memory, goal"
+for s in sif vga pal hd low high; do
+    check_luma "$s"
+    row "$s" torvo-d3 ff-y 1.0 800 1
+    row "$s" torvo-d4 ff-bgr24 1.0 32 3
+    row "$s" torvo-d0 ff-bgr8 1.0 800 1
+    row "$s" torvo-null mpeg2dec 1.0
+    row "$s" torvo-null ff-null 1.0
 done
+echo "TORVO on every core: not yet (the decoder runs on one thread)"
+exit $status

@@ -48,9 +48,10 @@ inline uint16_t long_code(uint32_t w) {
 }
 
 // The coefficient list of one block; with Dequant each value is inverse quantised as it
-// is read, exactly as decode_block followed by dequant_intra or dequant_non_intra.
+// is read, exactly as decode_block followed by dequant_intra or dequant_non_intra, and
+// also put at its position in block (all zeros before).
 template <bool Dequant, bool Intra>
-void coefficients(Context& c, int comp) {
+void coefficients(Context& c, int comp, int16_t* __restrict block) {
     DecoderState& d = c.decoder;
     coef_list& l = d.coefs;
     const int16_t* w = Intra ? params(c).intra_quantizer_matrix : params(c).non_intra_quantizer_matrix;
@@ -66,7 +67,7 @@ void coefficients(Context& c, int comp) {
         if (pred != 0) {
             l.coef_pos[0] = 0;
             l.ncoeff = 1;
-            if constexpr (Dequant) l.coef_val[0] = dequantised_dc(pred);
+            if constexpr (Dequant) l.coef_val[0] = block[0] = dequantised_dc(pred);
         }
         // D pictures carry the DC coefficient only: no AC codes and no end of block.
         if (params(c).pict_type == 4) return;
@@ -146,6 +147,7 @@ void coefficients(Context& c, int comp) {
             } else {
                 l.coef_val[n] = dequantised(magnitude, negative, Intra, w[pos], q);
             }
+            block[pos] = l.coef_val[n];
         } else {
             l.coef_val[n] = int16_t(negative ? -magnitude : magnitude);
         }
@@ -171,13 +173,13 @@ void dequantise(Context& c, const int16_t* w, int start) {
 }  // namespace
 
 void decode_block(Context& c, int comp, int intra) {
-    if (intra) coefficients<false, true>(c, comp);
-    else coefficients<false, false>(c, comp);
+    if (intra) coefficients<false, true>(c, comp, nullptr);
+    else coefficients<false, false>(c, comp, nullptr);
 }
 
-void decode_dequantised_block(Context& c, int comp, int intra) {
-    if (intra) coefficients<true, true>(c, comp);
-    else coefficients<true, false>(c, comp);
+void decode_dequantised_block(Context& c, int comp, int intra, int16_t* block) {
+    if (intra) coefficients<true, true>(c, comp, block);
+    else coefficients<true, false>(c, comp, block);
 }
 
 void dequant_intra(Context& c) {

@@ -46,29 +46,24 @@ void init_frame_stores(Context& c) {
     }
 }
 
-// dst[k] = pixel_clip[value + 128], computed as the clamp the table holds, so values
-// beyond the table clamp the same way and the loop vectorises.
-void put_block(const DecoderState& d, const int16_t* __restrict block, uint8_t* __restrict dst,
-               int divisor) {
-    const int stride = divisor == 1 ? d.coded_width : d.coded_width / 2;
+}  // namespace torvo
+
 #if TORVO_SSE2
-    // Two rows at a time: packs_epi16 saturates to -128..127, the xor adds 128.
-    const __m128i bias = _mm_set1_epi8(int8_t(0x80));
-    for (int r = 0; r < 8; r += 2, block += 16, dst += 2 * stride) {
-        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8));
-        __m128i p = _mm_xor_si128(_mm_packs_epi16(a, b), bias);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), p);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + stride), _mm_unpackhi_epi64(p, p));
-    }
+#include "mpeg/decode/block_store_sse2.h"
 #else
-    for (int r = 0; r < 8; ++r, block += 8, dst += stride)
-        for (int k = 0; k < 8; ++k) {
-            int16_t v = block[k];
-            v = v < -128 ? int16_t(-128) : v > 127 ? int16_t(127) : v;
-            dst[k] = uint8_t(uint8_t(v) ^ 0x80);  // v + 128
-        }
+#include "mpeg/decode/block_store_portable.h"
 #endif
+
+namespace torvo {
+
+// dst[k] = pixel_clip[value + 128], computed as the clamp the table holds, so values
+// beyond the table clamp the same way.
+void put_block(const DecoderState& d, const int16_t* block, uint8_t* dst, int divisor) {
+    store_block(block, dst, divisor == 1 ? d.coded_width : d.coded_width / 2);
+}
+
+void add_residual(const DecoderState& d, const int16_t* block, uint8_t* dst, int divisor) {
+    add_block(block, dst, divisor == 1 ? d.coded_width : d.coded_width / 2);
 }
 
 static void rows_out(Context& c, int row_y, int nlines) {

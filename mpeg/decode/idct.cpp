@@ -192,4 +192,9 @@ void idct_block(DecoderState& d, int16_t* block) {
     fast_idct(block);
 }
 
+void idct_placed_block(DecoderState& d, int16_t* block) {
+    if (d.coefs.ncoeff <= 2) sparse_idct(d, block);
+    else fast_idct(block);
+}
+
 }  // namespace torvo

@@ -73,9 +73,10 @@ bool read_macroblock(Context& c) {
     for (int b = 0; b < 6; ++b) {
         int16_t* block = d.mb_blocks[b];
         if (d.cbp & (32 >> b)) {
-            decode_dequantised_block(c, b, intra);
+            std::memset(block, 0, 64 * sizeof(int16_t));
+            decode_dequantised_block(c, b, intra, block);
             if (d.decode_error) return false;
-            idct_block(d, block);
+            idct_placed_block(d, block);
         }
         // A block that is not coded has no residual: its prediction is stored as it is.
     }
@@ -97,12 +98,15 @@ bool read_macroblock(Context& c) {
 bool decode_macroblock(Context& c, int mba_inc) {
     DecoderState& d = c.decoder;
     auto& sp = params(c);
+    // The macroblock's column and row, divided out once and then counted along.
+    int col = -1, row = 0;
     for (int k = mba_inc; k >= 1; --k) {
         if (d.mba < 0 || d.mba >= d.mb_count) {
             if (!c.settings.quiet) out_printf(c, "Too many macroblocks in picture\n");
             return false;
         }
-        const int x = 16 * (d.mba % d.mb_width), y = 16 * (d.mba / d.mb_width);
+        if (col < 0) col = d.mba % d.mb_width, row = d.mba / d.mb_width;
+        const int x = 16 * col, y = 16 * row;
         bool coded_intra = false;
         if (k == 1) {
             if (!read_macroblock(c)) return true;
@@ -113,36 +117,36 @@ bool decode_macroblock(Context& c, int mba_inc) {
         }
         const int use_forw = sp.pict_type == 2 || (d.macroblock_type & MB_FORWARD);
         const int use_back = (d.macroblock_type & MB_BACKWARD) ? 1 : 0;
-        int b = 0;
-        // Luma without residual that copies a whole-sample area: in one go.
-        if (!coded_intra && (k != 1 || (d.cbp & 0x3C) == 0) &&
-            store_luma_copy(d, d.row_buf_y + x, x, y, d.h_forw, d.v_forw, d.h_back, d.v_back, use_forw,
-                            use_back)) {
+        const int cw = d.coded_width;
+        // The six blocks' places in the row buffers.
+        uint8_t* const dst[6] = {d.row_buf_y + x,          d.row_buf_y + x + 8,
+                                 d.row_buf_y + 8 * cw + x, d.row_buf_y + 8 * cw + x + 8,
+                                 d.row_buf_cb + x / 2,     d.row_buf_cr + x / 2};
+        if (!coded_intra) {
             d.dc_pred_y = d.dc_pred_cb = d.dc_pred_cr = 0;
-            b = 4;
+            // The prediction is stored as pixels first, the luma and the chroma each in one go
+            // where it lies inside the planes; a coded block's residual is then added to it.
+            if (!store_luma_prediction(d, dst[0], x, y, d.h_forw, d.v_forw, d.h_back, d.v_back, use_forw,
+                                       use_back))
+                for (int b = 0; b < 4; ++b)
+                    store_prediction(d, dst[b], cw, 0, x + 8 * (b & 1), y + 8 * (b >> 1), d.h_forw, d.v_forw,
+                                     d.h_back, d.v_back, use_forw, use_back);
+            if (!store_chroma_prediction(d, dst[4], dst[5], x, y, d.h_forw, d.v_forw, d.h_back, d.v_back,
+                                         use_forw, use_back))
+                for (int b = 4; b < 6; ++b)
+                    store_prediction(d, dst[b], cw / 2, b - 3, x / 2, y / 2, d.h_forw, d.v_forw, d.h_back,
+                                     d.v_back, use_forw, use_back);
         }
-        for (; b < 6; ++b) {
-            int16_t* block = d.mb_blocks[b];
-            const int comp = b < 4 ? 0 : b - 3;
-            const int bx = b < 4 ? x + 8 * (b & 1) : x / 2, by = b < 4 ? y + 8 * (b >> 1) : y / 2;
-            uint8_t* dst = b < 4 ? d.row_buf_y + d.coded_width * 8 * (b >> 1) + 8 * (b & 1) + x
-                                 : (b == 4 ? d.row_buf_cb : d.row_buf_cr) + x / 2;
-            if (!coded_intra) {
-                d.dc_pred_y = d.dc_pred_cb = d.dc_pred_cr = 0;
-                // A block without residual is its prediction: stored straight into the row.
-                if (k != 1 || !(d.cbp & (32 >> b))) {
-                    store_prediction(d, dst, b < 4 ? d.coded_width : d.coded_width / 2, comp, bx, by,
-                                     d.h_forw, d.v_forw, d.h_back, d.v_back, use_forw, use_back);
-                    continue;
-                }
-                form_prediction(d, block, comp, bx, by, d.h_forw, d.v_forw, d.h_back, d.v_back,
-                                use_forw, use_back);
-            }
-            put_block(d, block, dst, b < 4 ? 1 : 2);
+        const int coded = k == 1 ? d.cbp : 0;
+        for (int b = 0; b < 6; ++b) {
+            if (!(coded & (32 >> b))) continue;
+            if (coded_intra) put_block(d, d.mb_blocks[b], dst[b], b < 4 ? 1 : 2);
+            else add_residual(d, d.mb_blocks[b], dst[b], b < 4 ? 1 : 2);
         }
         if (x == d.coded_width - 16)
             finish_mb_row(c, y, std::clamp(sp.vertical_size - y, 0, 16));
         ++d.mba;
+        if (++col == d.mb_width) col = 0, ++row;
     }
     return true;
 }

@@ -9,45 +9,6 @@ namespace torvo {
 
 namespace {
 
-// One source sample, interpolated at half-pel positions as its flags say.
-template <int H, int V>
-inline int sample(const uint8_t* s, int stride, int k) {
-    if constexpr (H && V) return (s[k] + s[k + 1] + s[k + stride] + s[k + stride + 1] + 2) >> 2;
-    else if constexpr (H) return (s[k] + s[k + 1] + 1) >> 1;
-    else if constexpr (V) return (s[k] + s[k + stride] + 1) >> 1;
-    else return s[k];
-}
-
-#if TORVO_SSE2
-inline __m128i load8(const uint8_t* s) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)); }
-
-// The eight samples of one row, interpolated as sample() does: pavgb is (a + b + 1) >> 1;
-// the four-sample average is formed in 16 bits.
-template <int H, int V>
-inline __m128i row8(const uint8_t* s, int stride) {
-    if constexpr (H && V) {
-        const __m128i zero = _mm_setzero_si128();
-        __m128i a = _mm_add_epi16(_mm_unpacklo_epi8(load8(s), zero), _mm_unpacklo_epi8(load8(s + 1), zero));
-        __m128i b = _mm_add_epi16(_mm_unpacklo_epi8(load8(s + stride), zero),
-                                  _mm_unpacklo_epi8(load8(s + stride + 1), zero));
-        __m128i sum = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(a, b), _mm_set1_epi16(2)), 2);
-        return _mm_packus_epi16(sum, sum);
-    } else if constexpr (H) {
-        return _mm_avg_epu8(load8(s), load8(s + 1));
-    } else if constexpr (V) {
-        return _mm_avg_epu8(load8(s), load8(s + stride));
-    } else {
-        return load8(s);
-    }
-}
-
-// block[k] += p[k] - 128 for the eight 16-bit values of one block row.
-inline void add_row(int16_t* block, __m128i p8) {
-    __m128i p = _mm_sub_epi16(_mm_unpacklo_epi8(p8, _mm_setzero_si128()), _mm_set1_epi16(128));
-    __m128i* b = reinterpret_cast<__m128i*>(block);
-    _mm_storeu_si128(b, _mm_add_epi16(_mm_loadu_si128(b), p));
-}
-
 // Where a prediction goes: added into a block (prediction - 128 per sample), or, for a
 // block with no coded residual, stored as the pixels themselves, which is what adding it
 // to zeros and storing the block would give.
@@ -57,71 +18,40 @@ struct target {
     int dst_stride;
 };
 
-template <bool Store>
-inline void put_row(target& t, int r, __m128i p8) {
-    if constexpr (Store) _mm_storel_epi64(reinterpret_cast<__m128i*>(t.dst + r * t.dst_stride), p8);
-    else add_row(t.block + 8 * r, p8);
-}
+}  // namespace
 
-template <int H, int V, bool Store>
-void predict_one(target t, const uint8_t* __restrict s, int stride) {
-    for (int r = 0; r < 8; ++r, s += stride) put_row<Store>(t, r, row8<H, V>(s, stride));
-}
+}  // namespace torvo
 
-template <int H1, int V1, int H2, int V2, bool Store>
-void predict_two(target t, const uint8_t* __restrict s1, int stride1, const uint8_t* __restrict s2,
-                 int stride2) {
-    for (int r = 0; r < 8; ++r, s1 += stride1, s2 += stride2)
-        put_row<Store>(t, r, _mm_avg_epu8(row8<H1, V1>(s1, stride1), row8<H2, V2>(s2, stride2)));
-}
+#if TORVO_SSE2
+#include "mpeg/decode/predict_sse2.h"
 #else
-struct target {
-    int16_t* block;
-    uint8_t* dst;
-    int dst_stride;
-};
-
-template <bool Store>
-inline void put_sample(target& t, int r, int k, int p) {
-    if constexpr (Store) t.dst[r * t.dst_stride + k] = uint8_t(p);
-    else t.block[8 * r + k] = int16_t(t.block[8 * r + k] + p - 128);
-}
-
-template <int H, int V, bool Store>
-void predict_one(target t, const uint8_t* __restrict s, int stride) {
-    for (int r = 0; r < 8; ++r, s += stride)
-        for (int k = 0; k < 8; ++k) put_sample<Store>(t, r, k, sample<H, V>(s, stride, k));
-}
-
-template <int H1, int V1, int H2, int V2, bool Store>
-void predict_two(target t, const uint8_t* __restrict s1, int stride1, const uint8_t* __restrict s2,
-                 int stride2) {
-    for (int r = 0; r < 8; ++r, s1 += stride1, s2 += stride2)
-        for (int k = 0; k < 8; ++k)
-            put_sample<Store>(t, r, k, (sample<H1, V1>(s1, stride1, k) + sample<H2, V2>(s2, stride2, k) + 1) >> 1);
-}
+#include "mpeg/decode/predict_portable.h"
 #endif
 
-// The fourteen routines, for either target; two sources are (first, second) as their
-// halves say.
-template <bool Store>
+namespace torvo {
+
+namespace {
+
+// The fourteen routines, for either target and N x N samples; two sources are (first,
+// second) as their halves say.
+template <int N, bool Store>
 struct routines {
     using one_source = void (*)(target, const uint8_t*, int);
     using two_sources = void (*)(target, const uint8_t*, int, const uint8_t*, int);
-    static constexpr one_source pred_copy = predict_one<0, 0, Store>;
-    static constexpr one_source pred_h = predict_one<1, 0, Store>;
-    static constexpr one_source pred_v = predict_one<0, 1, Store>;
-    static constexpr one_source pred_hv = predict_one<1, 1, Store>;
-    static constexpr two_sources pred_avg = predict_two<0, 0, 0, 0, Store>;
-    static constexpr two_sources pred_avg_h = predict_two<1, 0, 0, 0, Store>;
-    static constexpr two_sources pred_avg_v = predict_two<0, 1, 0, 0, Store>;
-    static constexpr two_sources pred_avg_h_h = predict_two<1, 0, 1, 0, Store>;
-    static constexpr two_sources pred_avg_h_v = predict_two<1, 0, 0, 1, Store>;
-    static constexpr two_sources pred_avg_v_v = predict_two<0, 1, 0, 1, Store>;
-    static constexpr two_sources pred_avg_hv = predict_two<1, 1, 0, 0, Store>;
-    static constexpr two_sources pred_avg_hv_h = predict_two<1, 1, 1, 0, Store>;
-    static constexpr two_sources pred_avg_hv_v = predict_two<1, 1, 0, 1, Store>;
-    static constexpr two_sources pred_avg_hv_hv = predict_two<1, 1, 1, 1, Store>;
+    static constexpr one_source pred_copy = predict_one<N, 0, 0, Store>;
+    static constexpr one_source pred_h = predict_one<N, 1, 0, Store>;
+    static constexpr one_source pred_v = predict_one<N, 0, 1, Store>;
+    static constexpr one_source pred_hv = predict_one<N, 1, 1, Store>;
+    static constexpr two_sources pred_avg = predict_two<N, 0, 0, 0, 0, Store>;
+    static constexpr two_sources pred_avg_h = predict_two<N, 1, 0, 0, 0, Store>;
+    static constexpr two_sources pred_avg_v = predict_two<N, 0, 1, 0, 0, Store>;
+    static constexpr two_sources pred_avg_h_h = predict_two<N, 1, 0, 1, 0, Store>;
+    static constexpr two_sources pred_avg_h_v = predict_two<N, 1, 0, 0, 1, Store>;
+    static constexpr two_sources pred_avg_v_v = predict_two<N, 0, 1, 0, 1, Store>;
+    static constexpr two_sources pred_avg_hv = predict_two<N, 1, 1, 0, 0, Store>;
+    static constexpr two_sources pred_avg_hv_h = predict_two<N, 1, 1, 1, 0, Store>;
+    static constexpr two_sources pred_avg_hv_v = predict_two<N, 1, 1, 0, 1, Store>;
+    static constexpr two_sources pred_avg_hv_hv = predict_two<N, 1, 1, 1, 1, Store>;
 
     static constexpr one_source one[4] = {pred_copy, pred_h, pred_v, pred_hv};
 
@@ -168,7 +98,7 @@ struct source {
 template <bool Store>
 [[gnu::always_inline]] inline void predict(const DecoderState& d, target t, int comp, int bx, int by, int h_forw, int v_forw,
              int h_back, int v_back, int use_forw, int use_back) {
-    using r = routines<Store>;
+    using r = routines<8, Store>;
     int width = d.coded_width, height = d.coded_height;
     const uint8_t* forw = d.old_ref.y;
     const uint8_t* back = d.new_ref.y;
@@ -208,15 +138,69 @@ void store_prediction(const DecoderState& d, uint8_t* dst, int dst_stride, int c
                   use_back);
 }
 
-bool store_luma_copy(const DecoderState& d, uint8_t* dst, int x, int y, int h_forw, int v_forw,
-                     int h_back, int v_back, int use_forw, int use_back) {
-    if (use_forw && use_back) return false;
-    const int h = use_back ? h_back : h_forw, v = use_back ? v_back : v_forw;
-    if ((h & 1) || (v & 1)) return false;
-    const int width = d.coded_width, sx = x + (h >> 1), sy = y + (v >> 1);
-    if (sx < 0 || sy < 0 || sx + 16 > width || sy + 16 > d.coded_height) return false;
-    const uint8_t* s = (use_back ? d.new_ref.y : d.old_ref.y) + int32_t(sy) * width + sx;
-    for (int r = 0; r < 16; ++r, s += width, dst += width) std::memcpy(dst, s, 16);
+namespace {
+
+// Where a macroblock's prediction reads: each direction's offset in its plane (-1 for a
+// direction not used) and half flags.
+struct planned {
+    int forw_at = -1, back_at = -1, halves_f = 0, halves_b = 0;
+};
+
+// The areas (size n, and one more sample where a vector has a half) at (x, y) of a plane
+// width x height that the prediction reads; false when one reaches past an edge.
+[[gnu::always_inline]] inline bool plan(planned& p, int n, int width, int height, int x, int y, int h_forw,
+                                        int v_forw, int h_back, int v_back, int use_forw, int use_back) {
+    auto area = [&](int h, int v, int& at, int& halves) {
+        const int sx = x + (h >> 1), sy = y + (v >> 1);
+        halves = (h & 1) | ((v & 1) << 1);
+        if (sx < 0 || sy < 0 || sx + n + (h & 1) > width || sy + n + (v & 1) > height) return false;
+        at = sy * width + sx;
+        return true;
+    };
+    if (use_back && !area(h_back, v_back, p.back_at, p.halves_b)) return false;
+    if ((use_forw || !use_back) && !area(h_forw, v_forw, p.forw_at, p.halves_f)) return false;
+    return true;
+}
+
+// The planned prediction from the planes forw and back stored to dst.
+template <int N>
+[[gnu::always_inline]] inline void run(const planned& p, const uint8_t* forw, const uint8_t* back, int width,
+                                       uint8_t* dst, int dst_stride) {
+    using r = routines<N, true>;
+    const target t{nullptr, dst, dst_stride};
+    if (p.forw_at >= 0 && p.back_at >= 0) {
+        const auto& e = r::two[p.halves_f * 4 + p.halves_b];
+        if (e.swap) e.routine(t, back + p.back_at, width, forw + p.forw_at, width);
+        else e.routine(t, forw + p.forw_at, width, back + p.back_at, width);
+    } else if (p.forw_at >= 0) {
+        r::one[p.halves_f](t, forw + p.forw_at, width);
+    } else {
+        r::one[p.halves_b](t, back + p.back_at, width);
+    }
+}
+
+}  // namespace
+
+bool store_luma_prediction(const DecoderState& d, uint8_t* dst, int x, int y, int h_forw, int v_forw,
+                           int h_back, int v_back, int use_forw, int use_back) {
+    planned p;
+    const int width = d.coded_width;
+    if (!plan(p, 16, width, d.coded_height, x, y, h_forw, v_forw, h_back, v_back, use_forw, use_back))
+        return false;
+    run<16>(p, d.old_ref.y, d.new_ref.y, width, dst, width);
+    return true;
+}
+
+bool store_chroma_prediction(const DecoderState& d, uint8_t* dst_cb, uint8_t* dst_cr, int x, int y,
+                             int h_forw, int v_forw, int h_back, int v_back, int use_forw, int use_back) {
+    planned p;
+    const int width = d.coded_width / 2;
+    // Chroma vectors are the luma ones halved (towards zero), as in the block-wise path.
+    if (!plan(p, 8, width, d.coded_height / 2, x / 2, y / 2, h_forw / 2, v_forw / 2, h_back / 2, v_back / 2,
+              use_forw, use_back))
+        return false;
+    run<8>(p, d.old_ref.cb, d.new_ref.cb, width, dst_cb, width);
+    run<8>(p, d.old_ref.cr, d.new_ref.cr, width, dst_cr, width);
     return true;
 }
 

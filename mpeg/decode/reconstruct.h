@@ -27,11 +27,14 @@ void getAC_long(Context& c, int16_t& run, int16_t& level, int first);
 void decode_block(Context& c, int comp, int intra);
 void dequant_intra(Context& c);
 void dequant_non_intra(Context& c);
-// decode_block and then dequant_intra (intra) or dequant_non_intra in one pass.
-void decode_dequantised_block(Context& c, int comp, int intra);
+// decode_block and then dequant_intra (intra) or dequant_non_intra in one pass, the values
+// also put at their positions in block, which must be all zeros.
+void decode_dequantised_block(Context& c, int comp, int intra, int16_t* block);
 
 // Inverse DCT of the current coefficient list into a block.
 void idct_block(DecoderState& d, int16_t* block);
+// The same for a block that already holds the list's values at their positions.
+void idct_placed_block(DecoderState& d, int16_t* block);
 void sparse_idct(const DecoderState& d, int16_t* block);
 void fast_idct(int16_t* block);
 
@@ -44,17 +47,24 @@ void form_prediction(const DecoderState& d, int16_t* block, int comp, int bx, in
 // form_prediction into zeros and put_block would give (dst: the block's top-left pixel).
 void store_prediction(const DecoderState& d, uint8_t* dst, int dst_stride, int comp, int bx, int by,
                       int h_forw, int v_forw, int h_back, int v_back, int use_forw, int use_back);
-// The four luma blocks of a macroblock without residual at (x, y) when their prediction is
-// a plain copy (one direction, whole samples, inside the plane): the 16x16 area copied to
-// dst, the same pixels as store_prediction block by block. False, and nothing stored,
-// in every other case.
-bool store_luma_copy(const DecoderState& d, uint8_t* dst, int x, int y, int h_forw, int v_forw,
-                     int h_back, int v_back, int use_forw, int use_back);
+// The four luma blocks of a macroblock without residual at (x, y) when the areas their
+// prediction reads lie inside the plane: the 16x16 prediction stored to dst (a row
+// coded_width long), the same pixels as store_prediction block by block. False, and
+// nothing stored, when an area reaches past an edge.
+bool store_luma_prediction(const DecoderState& d, uint8_t* dst, int x, int y, int h_forw, int v_forw,
+                           int h_back, int v_back, int use_forw, int use_back);
+// The same for the two chroma blocks of the macroblock at luma position (x, y): to dst_cb
+// and dst_cr (rows coded_width / 2 long), as store_prediction gives them.
+bool store_chroma_prediction(const DecoderState& d, uint8_t* dst_cb, uint8_t* dst_cr, int x, int y,
+                             int h_forw, int v_forw, int h_back, int v_back, int use_forw, int use_back);
 
 // Macroblocks and picture rows.
 int16_t recon_motion_vector(int16_t& pred, int r_size, int motion_code, int motion_r, int full);
 bool decode_macroblock(Context& c, int mba_inc);  // false: the picture ended
 void put_block(const DecoderState& d, const int16_t* block, uint8_t* dst, int divisor);
+// A residual block added to the prediction stored at dst, clamped: the pixels that
+// form_prediction into the block and put_block give.
+void add_residual(const DecoderState& d, const int16_t* block, uint8_t* dst, int divisor);
 void finish_mb_row(Context& c, int row_y, int nlines);
 void decode_picture(Context& c);
 

@@ -2,6 +2,7 @@
 // component, all by table look-up with pre-scaled thresholds.
 #include "mpeg/output/methods.h"
 #include "mpeg/player/console.h"
+#include "mpeg/simd.h"
 
 namespace torvo {
 
@@ -61,9 +62,22 @@ inline uint8_t ordered_pixel(const uint8_t* t, int y, int cb, int cr) {
 
 }  // namespace
 
+}  // namespace torvo
+
+#if TORVO_SSE2
+#include "mpeg/output/dither_ordered_sse2.h"
+#endif
+
+namespace torvo {
+
 void dither_ordered(Context& c, const RowSource& src, int first_row, int count) {
     if (!c.output.ordered_ready) build_tables(c);
     const uint8_t* phases = c.output.ordered_phases.data();
+#if TORVO_SSE2
+    const bool restricted = c.settings.restricted_range != 0;
+    OrderedRow phase_rows[4];
+    for (int p = 0; p < 4; ++p) phase_rows[p] = ordered_row(kDitherMatrix, p, restricted);
+#endif
     for (int j = 0; j < count; ++j) {
         int r = first_row + j;
         const uint8_t* t = phases + (r & 3) * 4 * kPhaseSize;
@@ -76,6 +90,10 @@ void dither_ordered(Context& c, const RowSource& src, int first_row, int count) 
         const uint8_t* crp = src.chroma_r(j);
         uint8_t* line = begin_line(c, size_t(src.width));
         int x = 0;
+#if TORVO_SSE2
+        x = ordered_sse2(phase_rows[r & 3], restricted, y, cbp, crp, line, src.width);
+        cbp += x / 2, crp += x / 2;
+#endif
         for (; x + 4 <= src.width; x += 4, cbp += 2, crp += 2) {
             line[x] = ordered_pixel(t0, y[x], cbp[0], crp[0]);
             line[x + 1] = ordered_pixel(t1, y[x + 1], cbp[0], crp[0]);

@@ -19,7 +19,7 @@ namespace {
 
 constexpr uint16_t kFirstHandle = 5;  // 3 and 4 are AUX and PRN on DOS
 constexpr uint16_t kLastHandle = 254;
-constexpr uint32_t kCopyBuffer = 1 << 20;  // the read and write fall-back of copy()
+constexpr uint32_t kCopyBuffer = 2 << 20;  // the read and write fall-back of copy()
 constexpr off_t kPageBytes = 4096;
 
 // The DOS name's directory exists (so a missing file is 2, a missing directory 3).
@@ -218,6 +218,13 @@ bool kernel_copy(int in, int out, uint32_t count, uint32_t& done) {
     return true;
 }
 
+// Blocks for the bytes to come, so the file system places them in one go instead of as
+// each write arrives (a good part of the copy's time); the file's size still grows only
+// as they are written, and a disk that cannot hold them is found by the writes as before.
+void reserve(int out, off_t at, uint32_t count) {
+    if (at >= 0) (void)::fallocate(out, FALLOC_FL_KEEP_SIZE, at, off_t(count));
+}
+
 }  // namespace
 
 DosResult Dos::copy(uint16_t from, uint16_t to, uint32_t count) {
@@ -229,10 +236,14 @@ DosResult Dos::copy(uint16_t from, uint16_t to, uint32_t count) {
     // alike within a page; otherwise it moves every page in two parts.
     off_t in_at = ::lseek(in, 0, SEEK_CUR), out_at = ::lseek(out, 0, SEEK_CUR);
     bool kernel = from > 2 && to > 2 && in_at >= 0 && out_at >= 0 && (in_at - out_at) % kPageBytes == 0;
+    if (to > 2) reserve(out, out_at, count);
     if (kernel && kernel_copy(in, out, count, done)) return {false, done};
     std::vector<char> buffer(std::min(count - done, kCopyBuffer));
+    // The first read ends on a page of the source, so that every later one reads whole pages.
+    uint32_t lead = in_at >= 0 ? uint32_t((kPageBytes - (in_at + done) % kPageBytes) % kPageBytes) : 0;
     while (done < count) {
         uint32_t want = std::min<uint32_t>(count - done, uint32_t(buffer.size()));
+        if (lead != 0) want = std::min(want, lead), lead = 0;
         ssize_t got = ::read(in, buffer.data(), want);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0 && done == 0) return dos_fail(kAccessDenied);

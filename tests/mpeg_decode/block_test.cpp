@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,10 +96,16 @@ TEST(Block, CoefficientListsAndDequantisation) {
         c1.stream.stream_params = sp;
         (k.comp < 4 ? c1.decoder.dc_pred_y : k.comp == 4 ? c1.decoder.dc_pred_cb : c1.decoder.dc_pred_cr) =
             int16_t(k.dc_pred);
-        torvo::decode_dequantised_block(c1, k.comp, k.intra);
+        int16_t placed[64] = {};
+        torvo::decode_dequantised_block(c1, k.comp, k.intra, placed);
         EXPECT_EQ(c1.decoder.decode_error, k.error) << k.name;
         if (!k.error) {
             EXPECT_EQ(entries(c1.decoder.coefs), k.dequantised) << k.name;
+            // And the block holds those values at their positions, zeros elsewhere.
+            int16_t want[64] = {};
+            const torvo::coef_list& l = c1.decoder.coefs;
+            for (int n = 0; n < l.ncoeff; ++n) want[l.coef_pos[n]] = l.coef_val[n];
+            EXPECT_TRUE(std::equal(placed, placed + 64, want)) << k.name;
         }
         EXPECT_EQ(one.h.console.out(), k.out) << k.name;
     }

@@ -112,7 +112,7 @@ TEST_F(Predict, VectorsOutsideThePlaneRepeatTheEdgeSamples) {
     }
 }
 
-TEST_F(Predict, StoredPredictionIsThePredictionAddedToZerosAndStored) {
+TEST_F(Predict, StoredPredictionWithItsResidualIsThePredictionAddedAndStored) {
     // Every half-pel combination, one and two sources, luma and chroma, inside and past
     // the plane's edges.
     const int vecs[][2] = {{2, 4}, {3, -2}, {-4, 5}, {-3, -5}, {-61, 7}, {45, 63}};
@@ -123,43 +123,79 @@ TEST_F(Predict, StoredPredictionIsThePredictionAddedToZerosAndStored) {
             for (auto& f : vecs)
                 for (auto& b : vecs) {
                     const int stride = comp ? 16 : 32, bx = comp ? 8 : 16, by = 8;
-                    std::fill(std::begin(block), std::end(block), 0);
-                    torvo::form_prediction(d, block, comp, bx, by, f[0], f[1], b[0], b[1], use & 1, use >> 1);
-                    uint8_t want[16 * 32], got[16 * 32];
-                    torvo::put_block(d, block, want, comp ? 2 : 1);
-                    torvo::store_prediction(d, got, stride, comp, bx, by, f[0], f[1], b[0], b[1], use & 1,
-                                            use >> 1);
-                    for (int r = 0; r < 8; ++r)
-                        for (int k = 0; k < 8; ++k)
-                            ASSERT_EQ(got[r * stride + k], want[r * stride + k])
-                                << "comp " << comp << " use " << use << " f " << f[0] << "," << f[1]
-                                << " b " << b[0] << "," << b[1] << " at " << r << "," << k;
+                    // Without a residual, and with one that drives samples past both ends.
+                    for (int residual : {0, 1}) {
+                        int16_t coded[64];
+                        for (int n = 0; n < 64; ++n) coded[n] = int16_t(residual * ((n * 37) % 601 - 300));
+                        std::copy(std::begin(coded), std::end(coded), std::begin(block));
+                        torvo::form_prediction(d, block, comp, bx, by, f[0], f[1], b[0], b[1], use & 1, use >> 1);
+                        uint8_t want[16 * 32], got[16 * 32];
+                        torvo::put_block(d, block, want, comp ? 2 : 1);
+                        torvo::store_prediction(d, got, stride, comp, bx, by, f[0], f[1], b[0], b[1], use & 1,
+                                                use >> 1);
+                        if (residual) torvo::add_residual(d, coded, got, comp ? 2 : 1);
+                        for (int r = 0; r < 8; ++r)
+                            for (int k = 0; k < 8; ++k)
+                                ASSERT_EQ(got[r * stride + k], want[r * stride + k])
+                                    << "comp " << comp << " use " << use << " f " << f[0] << "," << f[1]
+                                    << " b " << b[0] << "," << b[1] << " residual " << residual << " at " << r
+                                    << "," << k;
+                    }
                 }
 }
 
-TEST_F(Predict, LumaCopyOfAMacroblockIsItsFourStoredPredictions) {
+TEST_F(Predict, LumaOfAMacroblockIsItsFourStoredPredictions) {
     struct Case {
-        int h, v, use_forw, use_back;
-        bool copied;
+        int hf, vf, hb, vb, use_forw, use_back;
+        bool stored;
     };
     const Case cases[] = {
-        {0, 0, 1, 0, true},   {4, -6, 1, 0, true},  {-8, -10, 0, 1, true},  // whole samples inside
-        {3, 0, 1, 0, false},  {0, -1, 0, 1, false},                        // half samples
-        {2, 2, 1, 1, false},                                               // two directions
-        {-18, 0, 1, 0, false}, {0, 2, 1, 0, false},                        // past an edge
+        {0, 0, 0, 0, 1, 0, true},    {4, -6, 0, 0, 1, 0, true},  {0, 0, -8, -10, 0, 1, true},  // whole
+        {3, 0, 0, 0, 1, 0, true},    {0, 0, 0, -1, 0, 1, true},  {-3, -5, 0, 0, 1, 0, true},   // halves
+        {2, -2, 1, -3, 1, 1, true},  {-5, -1, 3, -3, 1, 1, true}, {0, 0, 0, 0, 0, 0, true},     // two, none
+        {-18, 0, 0, 0, 1, 0, false}, {0, 2, 0, 0, 1, 0, false},  {1, 0, 0, 0, 1, 0, true},     // edges
+        {0, 0, 17, 0, 1, 1, false},  {0, -32, 0, 0, 1, 0, true}, {0, -33, 0, 0, 1, 0, false},
     };
     for (const Case& k : cases) {
         uint8_t want[16 * 32] = {}, got[16 * 32] = {};
         for (int b = 0; b < 4; ++b)
             torvo::store_prediction(d, want + 8 * 32 * (b >> 1) + 8 * (b & 1), 32, 0, 8 + 8 * (b & 1),
-                                    16 + 8 * (b >> 1), k.h, k.v, k.h, k.v, k.use_forw, k.use_back);
-        bool copied = torvo::store_luma_copy(d, got + 8, 8, 16, k.h, k.v, k.h, k.v, k.use_forw, k.use_back);
-        ASSERT_EQ(copied, k.copied) << k.h << "," << k.v;
-        if (!copied) continue;
+                                    16 + 8 * (b >> 1), k.hf, k.vf, k.hb, k.vb, k.use_forw, k.use_back);
+        bool stored = torvo::store_luma_prediction(d, got + 8, 8, 16, k.hf, k.vf, k.hb, k.vb, k.use_forw,
+                                                   k.use_back);
+        ASSERT_EQ(stored, k.stored) << k.hf << "," << k.vf << " " << k.hb << "," << k.vb;
+        if (!stored) continue;
         for (int r = 0; r < 16; ++r)
             for (int x = 0; x < 16; ++x)
-                ASSERT_EQ(got[r * 32 + 8 + x], want[r * 32 + x]) << k.h << "," << k.v << " at " << r << "," << x;
+                ASSERT_EQ(got[r * 32 + 8 + x], want[r * 32 + x])
+                    << k.hf << "," << k.vf << " " << k.hb << "," << k.vb << " at " << r << "," << x;
     }
+}
+
+// Both chroma blocks of a macroblock at once, for every pair of vectors of a small set:
+// the same pixels as store_prediction block by block wherever both areas lie inside the
+// 16x16 chroma planes, and nothing stored where one reaches past an edge.
+TEST_F(Predict, ChromaOfAMacroblockIsItsTwoStoredPredictions) {
+    const int vecs[][2] = {{0, 0}, {3, -5}, {-7, 2}, {6, 6}, {-17, 0}, {1, -31}, {14, 0}, {0, 15}};
+    int stored_count = 0, refused = 0;
+    for (int use = 0; use <= 3; ++use)
+        for (auto& f : vecs)
+            for (auto& b : vecs) {
+                uint8_t want[2][8 * 16] = {}, got[2][8 * 16] = {};
+                for (int comp = 1; comp <= 2; ++comp)
+                    torvo::store_prediction(d, want[comp - 1] + 4, 16, comp, 4, 8, f[0], f[1], b[0], b[1], use & 1,
+                                            use >> 1);
+                bool stored = torvo::store_chroma_prediction(d, got[0] + 4, got[1] + 4, 8, 16, f[0], f[1], b[0],
+                                                             b[1], use & 1, use >> 1);
+                (stored ? stored_count : refused)++;
+                if (!stored) continue;
+                for (int k = 0; k < 2; ++k)
+                    for (int i = 0; i < 8 * 16; ++i)
+                        ASSERT_EQ(got[k][i], want[k][i]) << "use " << use << " f " << f[0] << "," << f[1] << " b "
+                                                         << b[0] << "," << b[1] << " comp " << k + 1 << " at " << i;
+            }
+    EXPECT_GT(stored_count, 0);
+    EXPECT_GT(refused, 0);
 }
 
 TEST_F(Predict, NeitherDirectionCopiesFromTheForwardReference) {

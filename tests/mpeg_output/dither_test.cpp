@@ -53,6 +53,47 @@ TEST(OrderedDither, ExtremesGiveConstantLevels) {
     }
 }
 
+// Every sample value at every dither phase, on lines whose width is no multiple of the
+// sixteen pixels the vector path takes at once: each pixel is the luma level of the
+// sample moved by d and the two chroma codes of its samples moved by the chroma offset
+// towards 128 (doubled about 128 for the restricted palette), each clamped to 0..255.
+TEST(OrderedDither, EveryValueAtEveryPhaseFollowsTheRule) {
+    auto clamp = [](int v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
+    auto code = [&](int v, int dc, bool restricted) {
+        int i = clamp(v >= 128 ? v - dc : v + dc);
+        if (restricted) i = clamp(2 * i - 128);
+        return ((i & 0xC0) ^ 0x80) >> 6;
+    };
+    const int width = 37, rows = 8;
+    for (int restricted : {0, 1}) {
+        for (int shift = 0; shift < 256; shift += 37) {
+            std::vector<uint8_t> y(size_t(width) * rows), u(size_t(width) * rows), v(size_t(width) * rows);
+            for (size_t k = 0; k < y.size(); ++k) {
+                y[k] = uint8_t(k * 7 + size_t(shift));
+                u[k] = uint8_t(k * 13 + size_t(shift) * 3);
+                v[k] = uint8_t(255 - k * 5 - size_t(shift));
+            }
+            torvo::RowSource src;
+            src.y = y.data(), src.cb = u.data(), src.cr = v.data();
+            src.y_stride = width, src.c_stride = width, src.width = width;
+            OutputHarness h;
+            h.c.settings.restricted_range = int16_t(restricted);
+            torvo::dither_ordered(h.c, src, 0, rows);
+            auto b = h.bytes();
+            ASSERT_EQ(b.size(), size_t(width) * rows);
+            for (int r = 0; r < rows; ++r)
+                for (int x = 0; x < width; ++x) {
+                    int d = kMatrix[r % 4][x % 4], dc = restricted ? 2 * d + 1 : 4 * d + 2;
+                    int cb = u[size_t((r / 2) * width + x / 2)], cr = v[size_t((r / 2) * width + x / 2)];
+                    int want = (clamp(y[size_t(r * width + x)] - d) & 0xF0) | code(cb, dc, restricted) << 2 |
+                               code(cr, dc, restricted);
+                    ASSERT_EQ(b[size_t(r * width + x)], want)
+                        << "restricted " << restricted << " shift " << shift << " at " << r << "," << x;
+                }
+        }
+    }
+}
+
 // Over one 4x4 cell the chroma codes average to the picture's deviation (+40) with
 // either palette: the restricted one quantises the doubled deviation with half levels.
 TEST(OrderedDither, ChromaAveragesToTheDeviationWithBothPalettes) {

@@ -167,6 +167,28 @@ TEST_F(DosFiles, CopyMovesBothPositionsByTheBytesCopied) {
     ::close(fds[0]);
 }
 
+// Positions unlike within a page take read and write: a first piece up to the source's
+// next page, then pieces larger than one buffer; every byte arrives in its place.
+TEST_F(DosFiles, CopyOfManyPagesAtUnlikePositionsKeepsEveryByte) {
+    std::string data(5 * 1024 * 1024 + 777, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = char((i * 131 + i / 4096) & 0xFF);
+    dir.write("big.bin", data);
+    const uint32_t start = 4096 + 3, count = uint32_t(data.size()) - start - 100;
+    auto in = dos().open((dir / "big.bin").c_str(), 0);
+    auto out = dos().create((dir / "dst.bin").c_str());
+    ASSERT_TRUE(in.ok() && out.ok());
+    uint16_t from = uint16_t(in.value), to = uint16_t(out.value);
+    dos().write(to, "xx", 2);
+    dos().seek(from, int32_t(start), 0);
+    auto r = dos().copy(from, to, count);
+    EXPECT_FALSE(r.carry);
+    EXPECT_EQ(r.value, count);
+    EXPECT_EQ(dos().seek(from, 0, 1).value, start + count);
+    dos().close(from);
+    dos().close(to);
+    EXPECT_TRUE(dir.read("dst.bin") == "xx" + data.substr(start, count));
+}
+
 TEST_F(DosFiles, CopyToAFullDiskIsAShortCountAndTakesNothingUnwritten) {
     dir.write("src.bin", "0123456789");
     auto in = dos().open((dir / "src.bin").c_str(), 0);
