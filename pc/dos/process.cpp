@@ -37,10 +37,7 @@ Dos::Dos(Machine& m) : impl_(new Impl(m)) {
     impl_->dta_size = 0x80;
 }
 
-Dos::~Dos() {
-    close_all();
-    delete impl_;
-}
+Dos::~Dos() { close_all(); }
 
 uint16_t Dos::psp_segment() const { return kPspSegment; }
 const char* Dos::command_tail() const { return impl_->tail.c_str(); }
