@@ -38,7 +38,7 @@ uint8_t next_byte(Context& c) {
 
 [[noreturn]] void end_of_file(Context& c) {
     err_printf(c, "pos=%ld\n", long(c.stream.file_size));
-    fatal_error(c, "EOF\n");
+    throw FatalError{"EOF\n", true};
 }
 
 }  // namespace
