@@ -15,6 +15,7 @@
 #include <vector>
 #include "mpeg/torvo.h"
 #include "pc/clock.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -23,14 +24,7 @@ std::string slurp(const std::string& path) {
     return {std::istreambuf_iterator<char>(f), {}};
 }
 
-struct TempDir {
-    TempDir() {
-        char name[] = "/tmp/torvo_e2e_XXXXXX";
-        path = mkdtemp(name);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string path;
-};
+using TempDir = test_support::ScratchDir;
 
 struct RunResult {
     int code;
