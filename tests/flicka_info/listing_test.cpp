@@ -16,6 +16,7 @@
 #include "remark/remarq.h"
 #include "tests/support/avi_writer.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/captured_output.h"
 
 namespace {
 
@@ -60,9 +61,7 @@ protected:
         ASSERT_EQ(run(remarq::run, m, {"remarq", "src/b.avi", "src/note.txt", "b.avi"}), 0);
     }
     static pc::MachineConfig quiet(int out_fd = -1) {
-        pc::MachineConfig c;
-        c.headless = true;
-        c.virtual_clock = true;
+        pc::MachineConfig c = test_support::headless();
         if (out_fd >= 0) c.out_fd = out_fd;
         else c.out_fd = open("/dev/null", O_WRONLY);
         return c;
@@ -187,9 +186,7 @@ private:
 template <class Check>
 void on_terminal(std::vector<std::string> args, const std::string& keys, int code, Check check) {
     Terminal term;
-    pc::MachineConfig config;
-    config.headless = true;
-    config.virtual_clock = true;
+    pc::MachineConfig config = test_support::headless();
     config.out_fd = term.slave();
     config.keys = keys;
     pc::Machine m(config);

@@ -16,6 +16,7 @@
 #include "mpeg/torvo.h"
 #include "pc/clock.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/captured_output.h"
 
 namespace {
 
@@ -201,9 +202,7 @@ TEST(EndToEnd, ScreenKeepsToThePictureRate) {
         {{"torvo", "-q", kStream, raw}, false},
     };
     for (const auto& k : cases) {
-        pc::MachineConfig cfg;
-        cfg.headless = true;
-        cfg.virtual_clock = true;
+        pc::MachineConfig cfg = test_support::headless();
         cfg.in_fd = -1;
         pc::Machine m(cfg);
         std::vector<char*> argv;

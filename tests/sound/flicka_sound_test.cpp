@@ -16,6 +16,7 @@
 #include "tests/sound/sound_files.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/avi_writer.h"
+#include "tests/support/captured_output.h"
 
 namespace {
 
@@ -33,9 +34,7 @@ struct Recording {
 Recording play(const test_support::ScratchDir& dir, std::vector<std::string> words, const std::string& keys = "") {
     std::string rec = dir / "rec", wav = dir / "out.wav";
     std::filesystem::remove_all(rec);
-    pc::MachineConfig config;
-    config.headless = true;
-    config.virtual_clock = true;
+    pc::MachineConfig config = test_support::headless();
     config.keys = keys;
     config.record_dir = rec;
     config.record_audio = wav;
