@@ -1,5 +1,6 @@
 # Thin wrapper over CMake. `make` builds into build/, `make demo` runs the main job on
-# the bundled sample, `make test` builds and runs every test.
+# the bundled sample, `make test` builds and runs every test. CMAKE_ARGS (e.g.
+# -DWARNINGS_AS_ERRORS=ON) go to the configure step, also of a build tree already there.
 BUILD ?= build
 PREFIX ?= /usr/local
 JOBS ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 8 ] && n=8; echo $$n)
@@ -12,9 +13,10 @@ deps:
 	@tools/deps.sh
 
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS)
 
 build: deps $(BUILD)/CMakeCache.txt
+	$(if $(CMAKE_ARGS),cmake -S . -B $(BUILD) $(CMAKE_ARGS))
 	cmake --build $(BUILD) -j $(JOBS)
 
 demo: build

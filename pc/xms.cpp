@@ -160,7 +160,7 @@ struct Xms::Impl {
 };
 
 Xms::Xms(Machine& m) : impl_(new Impl{m, {}, 1}) {}
-Xms::~Xms() { delete impl_; }
+Xms::~Xms() = default;
 
 void Xms::int2f(Regs& r) {
     if (impl_->m.config().no_xms) return;  // no driver: AL stays 0

@@ -2,6 +2,7 @@
 // query, allocate, free, move, lock and unlock through the entry point.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include "pc/regs.h"
 
 namespace pc {
@@ -18,7 +19,7 @@ public:
     static constexpr FarPtr kEntry{0xFE00, 0x0010};
     struct Impl;
 private:
-    Impl* impl_;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace pc

@@ -11,7 +11,9 @@ SECONDS_EACH=${FUZZ_SECONDS:-60}
 JOBS=${JOBS:-$(n=$(nproc 2>/dev/null || echo 2); [ "$n" -gt 8 ] && n=8; echo "$n")}
 TARGETS="torvo_stream torvo_raw flicka_play flicka_listing remarq_rewrite"
 
-CXX=${CXX:-clang++} cmake -S . -B "$BUILD" -DFUZZ=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+# clang builds the fuzz targets without a warning: keep it so. (The sanitizer build is left
+# without: GCC's uninitialised-use analysis warns inside libstdc++'s std::function there.)
+CXX=${CXX:-clang++} cmake -S . -B "$BUILD" -DFUZZ=ON -DWARNINGS_AS_ERRORS=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 
 work=$(mktemp -d)

@@ -12,6 +12,9 @@ void err_printf(Context& c, const char* format, ...) __attribute__((format(print
 // The one way a fatal condition ends TORVO: thrown by fatal_error, caught by run().
 struct FatalError {
     std::string message;
+    // The stream ran out where more was needed ("EOF\n"): the pictures decoded so far
+    // still go to the raw file.
+    bool end_of_stream = false;
 };
 
 // Text mode back when a graphics mode is on, the message to standard error, exit code 1.

@@ -128,7 +128,7 @@ int run(int argc, char** argv, pc::Machine& machine) {
         decode_stream(c);
         return 0;
     } catch (const FatalError& e) {
-        close_raw_file_after_failure(c, c.stream.at_eof && e.message == "EOF\n");
+        close_raw_file_after_failure(c, c.stream.at_eof && e.end_of_stream);
         close_input(c);
         if (c.settings.adapter >= 0 || c.settings.display_active) text_mode(c);
         err_printf(c, "%s", e.message.c_str());

@@ -41,7 +41,7 @@ uint8_t next_byte(Context& c) {
 
 [[noreturn]] void end_of_file(Context& c) {
     err_printf(c, "pos=%ld\n", long(input_position(c, int64_t(c.stream.file_size))));
-    fatal_error(c, "EOF\n");
+    throw FatalError{"EOF\n", true};
 }
 
 }  // namespace

@@ -52,7 +52,6 @@ Dos::Dos(Machine& m) : impl_(new Impl(m)) {
 Dos::~Dos() {
     close_all();
     unpoison(impl_->m.memory().at(0, 0), Memory::kSize);
-    delete impl_;
 }
 
 uint16_t Dos::psp_segment() const { return kPspSegment; }

@@ -35,7 +35,7 @@ struct Host::Impl {
 };
 
 Host::Host(Machine& m) : impl_(new Impl{m, nullptr, m.config().headless}) {}
-Host::~Host() { delete impl_; }
+Host::~Host() = default;
 
 bool Host::has_window() const { return impl_->window != nullptr; }
 

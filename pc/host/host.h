@@ -1,6 +1,7 @@
 // What shows the machine to a person: the SDL2 window, or nothing when headless.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include "pc/host/frame.h"
 
@@ -27,7 +28,7 @@ public:
     void playing(const std::string& dos_name);
     struct Impl;
 private:
-    Impl* impl_;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace pc

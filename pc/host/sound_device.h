@@ -16,9 +16,9 @@ public:
     size_t queued() const;                            // samples waiting to be played
     void clear();                                     // drops the queued samples
     struct Impl;
-    explicit SoundDevice(Impl* impl) : impl_(impl) {}
+    explicit SoundDevice(std::unique_ptr<Impl> impl);
 private:
-    Impl* impl_;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace pc

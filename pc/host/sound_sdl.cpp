@@ -75,18 +75,18 @@ std::unique_ptr<SoundDevice> SoundDevice::open(uint32_t rate, int channels, std:
     want.format = AUDIO_S16SYS;
     want.channels = uint8_t(channels);
     want.samples = 512;  // small device buffers: the queue is what keeps the sound going
-    auto* impl = new Impl;
+    auto impl = std::make_unique<Impl>();
     impl->id = sdl().OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts to the device's format
     if (impl->id == 0) {
         why = sdl().GetError();
-        delete impl;
         return nullptr;
     }
     sdl().PauseAudioDevice(impl->id, 0);
-    return std::unique_ptr<SoundDevice>(new SoundDevice(impl));
+    return std::unique_ptr<SoundDevice>(new SoundDevice(std::move(impl)));
 }
 
-SoundDevice::~SoundDevice() { delete impl_; }
+SoundDevice::SoundDevice(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+SoundDevice::~SoundDevice() = default;
 
 void SoundDevice::push(const int16_t* samples, size_t count) {
     if (count) sdl().QueueAudio(impl_->id, samples, uint32_t(count * sizeof(int16_t)));

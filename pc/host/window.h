@@ -35,9 +35,9 @@ public:
     Frame read_back();
     int refresh_hz() const;
     struct Impl;
-    explicit Window(Impl* impl) : impl_(impl) {}
+    explicit Window(std::unique_ptr<Impl> impl);
 private:
-    Impl* impl_;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace pc

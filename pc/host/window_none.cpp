@@ -9,7 +9,7 @@ std::unique_ptr<Window> Window::open(const WindowSetup&, std::string& why) {
     why = "built without SDL2";
     return nullptr;
 }
-Window::~Window() { delete impl_; }
+Window::~Window() = default;
 void Window::show(const Frame&) {}
 void Window::set_title(const std::string&) {}
 bool Window::next_event(WindowEvent&) { return false; }

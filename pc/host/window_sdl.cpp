@@ -203,7 +203,7 @@ std::unique_ptr<Window> Window::open(const WindowSetup& setup, std::string& why)
         why = std::string("cannot open display ") + (display && *display ? display : wayland);
         return nullptr;
     }
-    auto* impl = new Impl;
+    auto impl = std::make_unique<Impl>();
     impl->scaling = setup.scaling;
     impl->window = sdl().CreateWindow(setup.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, setup.width,
                                       setup.height, SDL_WINDOW_RESIZABLE);
@@ -211,7 +211,6 @@ std::unique_ptr<Window> Window::open(const WindowSetup& setup, std::string& why)
     if (impl->window && !impl->renderer) impl->renderer = sdl().CreateRenderer(impl->window, -1, 0);
     if (!impl->renderer) {
         why = sdl().GetError();
-        delete impl;
         return nullptr;
     }
     SDL_DisplayMode mode;
@@ -220,10 +219,11 @@ std::unique_ptr<Window> Window::open(const WindowSetup& setup, std::string& why)
     sdl().SetRenderDrawColor(impl->renderer, 0, 0, 0, 255);
     sdl().RenderClear(impl->renderer);
     sdl().RenderPresent(impl->renderer);
-    return std::unique_ptr<Window>(new Window(impl));
+    return std::unique_ptr<Window>(new Window(std::move(impl)));
 }
 
-Window::~Window() { delete impl_; }
+Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Window::~Window() = default;
 
 void Window::show(const Frame& frame) {
     impl_->last = frame;

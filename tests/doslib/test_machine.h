@@ -1,69 +1,33 @@
 // A virtual PC for library and program tests: headless, virtual clock, standard input
 // empty, standard output and error captured in files of a scratch directory.
 #pragma once
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include "pc/machine.h"
+#include "tests/support/captured_output.h"
 
 namespace doslib_test {
 
-struct ScratchDir {
-    std::string path;
-    ScratchDir() {
-        char tmpl[] = "/tmp/doslib_test_XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~ScratchDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-    void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path + "/" + name, std::ios::binary) << bytes;
-    }
-    std::string read(const std::string& name) const { return read_file(path + "/" + name); }
-    static std::string read_file(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    bool exists(const std::string& name) const { return access((path + "/" + name).c_str(), F_OK) == 0; }
-};
+using ScratchDir = test_support::ScratchDir;
 
 struct TestMachine {
-    ScratchDir dir;
-    int in = -1, out = -1, err = -1;
+    test_support::CapturedOutput captured{"doslib_test"};
+    ScratchDir& dir = captured.dir;
     std::unique_ptr<pc::Machine> machine;
 
-    explicit TestMachine(pc::MachineConfig config = {}) {
-        in = ::open("/dev/null", O_RDONLY);
-        out = ::open((dir / ".stdout").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-        err = ::open((dir / ".stderr").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-        config.headless = true;
-        config.virtual_clock = true;
-        config.in_fd = in;
-        config.out_fd = out;
-        config.err_fd = err;
-        machine = std::make_unique<pc::Machine>(config);
-    }
+    explicit TestMachine(pc::MachineConfig config = {})
+        : machine(std::make_unique<pc::Machine>(captured.config(config))) {}
     ~TestMachine() {
         machine->shutdown();
         machine.reset();
-        ::close(in);
-        ::close(out);
-        ::close(err);
     }
     pc::Machine& m() { return *machine; }
-    std::string output() const { return dir.read(".stdout"); }
+    std::string output() const { return captured.out_text(); }
     // Output since the previous call.
     std::string take_output() {
         std::string all = output();

@@ -7,15 +7,13 @@
 #include "avi/flicka.h"
 #include "doslib/library.h"
 #include "pc/video/video.h"
+#include "tests/support/captured_output.h"
 
 namespace flicka_test {
 
 Harness::Harness(pc::MachineConfig config) {
-    char tmpl[] = "/tmp/flicka_test_XXXXXX";
-    dir_ = mkdtemp(tmpl);
     out_ = std::tmpfile();
-    config.headless = true;
-    config.virtual_clock = true;
+    config = test_support::headless(config);
     config.out_fd = fileno(out_);
     machine_ = std::make_unique<pc::Machine>(config);
     ctx_ = std::make_unique<flicka::Context>(*machine_);
@@ -30,7 +28,6 @@ Harness::~Harness() {
     ctx_.reset();
     machine_.reset();
     std::fclose(out_);
-    std::filesystem::remove_all(dir_);
 }
 
 std::string Harness::write(const std::string& name, const avi_writer::Bytes& bytes) {
@@ -98,8 +95,7 @@ Harness::Run Harness::run(const std::vector<std::string>& words, pc::MachineConf
     std::filesystem::remove_all(rec);
     std::filesystem::create_directory(rec);
     std::FILE* out = std::tmpfile();
-    config.headless = true;
-    config.virtual_clock = true;
+    config = test_support::headless(config);
     config.out_fd = fileno(out);
     config.record_dir = rec;
     Run result;

@@ -7,6 +7,7 @@
 #include <vector>
 #include "avi/context.h"
 #include "tests/support/avi_writer.h"
+#include "tests/support/scratch_dir.h"
 
 namespace flicka_test {
 
@@ -21,7 +22,7 @@ public:
     pc::Machine& machine() { return *machine_; }
 
     // A path in the scratch directory, and a file written there.
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string path(const std::string& name) const { return dir_ / name; }
     std::string write(const std::string& name, const avi_writer::Bytes& bytes);
     // The path as a command line gives it: with '\' ('/' would start an option).
     std::string dos_path(const std::string& name) const;
@@ -43,7 +44,7 @@ public:
     Run run(const std::vector<std::string>& words, pc::MachineConfig config = {});
 
 private:
-    std::string dir_;
+    test_support::ScratchDir dir_{"flicka_test"};
     std::FILE* out_ = nullptr;
     std::unique_ptr<pc::Machine> machine_;
     std::unique_ptr<flicka::Context> ctx_;

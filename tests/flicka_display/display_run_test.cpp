@@ -10,6 +10,7 @@
 #include "avi/player/display.h"
 #include "avi/player/draw.h"
 #include "tests/flicka/harness.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -18,8 +19,8 @@ namespace fs = std::filesystem;
 class DisplayRun : public testing::Test {
 protected:
     void start(bool vesa = false, pc::MachineConfig config = {}) {
-        char tmpl[] = "/tmp/flicka_fade_XXXXXX";
-        dir_ = mkdtemp(tmpl);
+        scratch_ = std::make_unique<test_support::ScratchDir>("flicka_fade");
+        dir_ = scratch_->path;
         config.record_dir = dir_.string();
         harness_ = std::make_unique<flicka_test::Harness>(config);
         machine_ = &harness_->machine();
@@ -43,7 +44,7 @@ protected:
     void TearDown() override { finish(); }
     void finish() {
         harness_.reset();
-        if (!dir_.empty()) fs::remove_all(dir_);
+        scratch_.reset();
         dir_.clear();
     }
     void palette(int i, uint8_t r, uint8_t g, uint8_t b) {
@@ -84,6 +85,7 @@ protected:
 
     static int shown(int v) { return (v << 2) | (v >> 4); }
 
+    std::unique_ptr<test_support::ScratchDir> scratch_;
     fs::path dir_;
     std::unique_ptr<flicka_test::Harness> harness_;
     pc::Machine* machine_ = nullptr;

@@ -85,7 +85,7 @@ TEST(Geometry, VesaCentresAndMovesTheWindowToTheOrigin) {
 TEST(Geometry, VesaModeRefusedWithoutTheBios) {
     pc::MachineConfig config;
     config.no_vesa = true;
-    pc::Machine m(ScreenProbe::headless(config));
+    pc::Machine m(test_support::headless(config));
     flicka::DisplayState d;
     EXPECT_FALSE(flicka::set_vesa_geometry(d, m, {0x0400, 0}, 100, 100));
 }

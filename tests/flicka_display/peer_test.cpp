@@ -11,6 +11,7 @@
 #include <sstream>
 #include "avi/flicka.h"
 #include "tests/flicka_display/peer_fixtures.h"
+#include "tests/support/captured_output.h"
 
 namespace {
 
@@ -85,18 +86,10 @@ std::vector<Frame> crops(const fs::path& dir, int left, int width, const std::ve
 
 class Peer : public testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/flicka_peer_XXXXXX";
-        dir_ = mkdtemp(tmpl);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     fs::path play(const std::string& file, const char* mode, uint32_t granularity_kb = 64) {
         fs::path rec = dir_ / (file + mode + std::to_string(granularity_kb));
         fs::create_directories(rec);
-        pc::MachineConfig config;
-        config.headless = true;
-        config.virtual_clock = true;
+        pc::MachineConfig config = test_support::headless();
         config.vesa_granularity_kb = granularity_kb;
         config.record_dir = rec.string();
         // A relative name: the option search covers the file name too, and a directory
@@ -113,7 +106,8 @@ protected:
         return rec;
     }
 
-    fs::path dir_;
+    test_support::ScratchDir scratch_{"flicka_peer"};
+    fs::path dir_ = scratch_.path;
 };
 
 TEST_F(Peer, FramesMatchTheReferenceDecodeInBothModes) {

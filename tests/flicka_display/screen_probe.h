@@ -8,24 +8,19 @@
 #include "avi/player/draw.h"
 #include "pc/machine.h"
 #include "tests/support/avi_encoders.h"
+#include "tests/support/captured_output.h"
 
 namespace flicka_test {
 
 constexpr uint8_t kBackground = 0xEE;
 
 struct ScreenProbe {
-    pc::Machine machine{headless()};
+    pc::Machine machine{test_support::headless()};
     flicka::DisplayState display;
     uint16_t width, height;
 
-    static pc::MachineConfig headless(pc::MachineConfig c = {}) {
-        c.headless = true;
-        c.virtual_clock = true;
-        return c;
-    }
-
     ScreenProbe(bool vesa, uint16_t w, uint16_t h, pc::MachineConfig config = {})
-        : machine(headless(config)), width(w), height(h) {
+        : machine(test_support::headless(config)), width(w), height(h) {
         flicka::set_graphics_mode(machine, vesa ? 0x101 : 0x13);
         if (vesa) flicka::set_vesa_geometry(display, machine, {0x0400, 0}, w, h);
         else flicka::set_vga_geometry(display, w, h);

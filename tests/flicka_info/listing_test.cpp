@@ -15,6 +15,8 @@
 #include "pc/video/text_screen.h"
 #include "remark/remarq.h"
 #include "tests/support/avi_writer.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/captured_output.h"
 
 namespace {
 
@@ -40,10 +42,6 @@ const std::string kComment = "Price: $5\r\nTab\there\r\nNUL\0and Ctrl-Z\x1a show
 class Listing : public testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/listing_XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        was_ = fs::current_path();
-        fs::current_path(dir_);
         avi_writer::write_file("a.avi", avi_writer::build(dib(5, 2040)).bytes);  // frames 2048 bytes apart
         fs::create_directory("src");
         avi_writer::write_file("src/b.avi", avi_writer::build(dib(3)).bytes);
@@ -62,15 +60,8 @@ protected:
         pc::Machine m(quiet());
         ASSERT_EQ(run(remarq::run, m, {"remarq", "src/b.avi", "src/note.txt", "b.avi"}), 0);
     }
-    void TearDown() override {
-        fs::current_path(was_);
-        fs::remove_all(dir_);
-    }
-
     static pc::MachineConfig quiet(int out_fd = -1) {
-        pc::MachineConfig c;
-        c.headless = true;
-        c.virtual_clock = true;
+        pc::MachineConfig c = test_support::headless();
         if (out_fd >= 0) c.out_fd = out_fd;
         else c.out_fd = open("/dev/null", O_WRONLY);
         return c;
@@ -98,7 +89,7 @@ protected:
         return std::string(b.begin(), b.end());
     }
 
-    fs::path dir_, was_;
+    test_support::InScratchDir scratch_{"listing"};
 };
 
 TEST_F(Listing, HeaderListingRedirectedHoldsEveryBlockAndNoPrompt) {
@@ -195,9 +186,7 @@ private:
 template <class Check>
 void on_terminal(std::vector<std::string> args, const std::string& keys, int code, Check check) {
     Terminal term;
-    pc::MachineConfig config;
-    config.headless = true;
-    config.virtual_clock = true;
+    pc::MachineConfig config = test_support::headless();
     config.out_fd = term.slave();
     config.keys = keys;
     pc::Machine m(config);

@@ -12,6 +12,7 @@
 #include <vector>
 #include "mpeg/torvo.h"
 #include "tests/golden/sha256.h"
+#include "tests/support/captured_output.h"
 
 namespace {
 
@@ -70,9 +71,8 @@ TEST(Sha256, KnownDigests) {
 
 TEST_P(Golden, RawFileUnchanged) {
     const GoldenCase& k = GetParam();
-    char dir[] = "/tmp/torvo_golden_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string raw = std::string(dir) + "/out.raw";
+    test_support::ScratchDir dir("torvo_golden");
+    const std::string raw = dir / "out.raw";
     std::vector<std::string> args{"torvo"};
     args.insert(args.end(), k.options.begin(), k.options.end());
     args.push_back(std::string(FIXTURES) + "/" + k.stream);
@@ -82,9 +82,7 @@ TEST_P(Golden, RawFileUnchanged) {
     argv.push_back(nullptr);
 
     int null_fd = ::open("/dev/null", O_RDWR);
-    pc::MachineConfig cfg;
-    cfg.headless = true;
-    cfg.virtual_clock = true;
+    pc::MachineConfig cfg = test_support::headless();
     cfg.in_fd = -1;
     cfg.out_fd = cfg.err_fd = null_fd;
     int code;
@@ -96,8 +94,6 @@ TEST_P(Golden, RawFileUnchanged) {
     ::close(null_fd);
     std::ifstream f(raw, std::ios::binary);
     std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(f), {}};
-    std::remove(raw.c_str());
-    ::rmdir(dir);
     EXPECT_EQ(code, k.code);
     EXPECT_EQ(golden::sha256_hex(bytes), k.sha) << bytes.size() << " bytes";
 }

@@ -2,15 +2,11 @@
 #include "mpeg/adapter/adapter.h"
 #include "mpeg/player/console.h"
 #include "pc/video/video.h"
+#include "tests/support/captured_output.h"
 
 namespace {
 
-pc::MachineConfig headless() {
-    pc::MachineConfig m;
-    m.headless = true;
-    m.virtual_clock = true;
-    return m;
-}
+using test_support::headless;
 
 struct Centring {
     int adapter;

@@ -3,13 +3,12 @@
 #include "mpeg/adapter/adapter.h"
 #include "mpeg/player/console.h"
 #include "pc/video/video.h"
+#include "tests/support/captured_output.h"
 
 namespace {
 
 pc::MachineConfig headless() {
-    pc::MachineConfig m;
-    m.headless = true;
-    m.virtual_clock = true;
+    pc::MachineConfig m = test_support::headless();
     m.in_fd = -1;
     return m;
 }

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -88,8 +89,8 @@ class OnEveryAdapter : public ::testing::TestWithParam<Case> {};
 
 TEST_P(OnEveryAdapter, EachPictureLandsCentredAsTheRawFileHoldsIt) {
     const Case& k = GetParam();
-    char name[] = "/tmp/torvo_accept_XXXXXX";
-    std::string dir = mkdtemp(name);
+    test_support::ScratchDir scratch("torvo_accept");
+    const std::string& dir = scratch.path;
     std::string raw = dir + "/out.raw";
     std::string cmd = std::string(PCRUN) + " --headless --clock virtual --record " + dir + " -- torvo -s" +
                       std::to_string(k.adapter) + " " + k.options + " " + FIXTURES + "/../../" + k.stream + " " +
@@ -98,7 +99,6 @@ TEST_P(OnEveryAdapter, EachPictureLandsCentredAsTheRawFileHoldsIt) {
     std::string file = contents(raw);
     std::string err = contents(dir + "/stderr");
     std::vector<Screen> shown = pictures_shown(dir);
-    std::system(("rm -rf '" + dir + "'").c_str());
 
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
     EXPECT_EQ(err, "");

@@ -15,6 +15,8 @@
 #include <vector>
 #include "mpeg/torvo.h"
 #include "pc/clock.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/captured_output.h"
 
 namespace {
 
@@ -23,14 +25,7 @@ std::string slurp(const std::string& path) {
     return {std::istreambuf_iterator<char>(f), {}};
 }
 
-struct TempDir {
-    TempDir() {
-        char name[] = "/tmp/torvo_e2e_XXXXXX";
-        path = mkdtemp(name);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string path;
-};
+using TempDir = test_support::ScratchDir;
 
 struct RunResult {
     int code;
@@ -207,9 +202,7 @@ TEST(EndToEnd, ScreenKeepsToThePictureRate) {
         {{"torvo", "-q", kStream, raw}, false},
     };
     for (const auto& k : cases) {
-        pc::MachineConfig cfg;
-        cfg.headless = true;
-        cfg.virtual_clock = true;
+        pc::MachineConfig cfg = test_support::headless();
         cfg.in_fd = -1;
         pc::Machine m(cfg);
         std::vector<char*> argv;

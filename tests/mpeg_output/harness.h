@@ -11,6 +11,7 @@
 #include "mpeg/context.h"
 #include "mpeg/output/methods.h"
 #include "mpeg/output/raw_writer.h"
+#include "tests/support/captured_output.h"
 
 namespace torvo_test {
 
@@ -26,12 +27,7 @@ struct OutputHarness {
         c.output.raw_file = int32_t(machine.dos().create(path.c_str()).value);
     }
     ~OutputHarness() { std::remove(path.c_str()); }
-    static pc::MachineConfig config() {
-        pc::MachineConfig m;
-        m.headless = true;
-        m.virtual_clock = true;
-        return m;
-    }
+    static pc::MachineConfig config() { return test_support::headless(); }
     // Everything written so far (out_buf flushed first).
     std::vector<uint8_t> bytes() {
         torvo::flush_out_buf(c);

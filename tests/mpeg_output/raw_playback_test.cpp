@@ -13,6 +13,7 @@
 #include "mpeg/player/console.h"
 #include "pc/clock.h"
 #include "pc/video/video.h"
+#include "tests/support/captured_output.h"
 
 namespace {
 
@@ -160,9 +161,7 @@ TEST(RawPlayback, UnusableHeadersEndWithoutTouchingTheScreen) {
 }
 
 TEST(RawPlayback, MissingFileIsFatal) {
-    pc::MachineConfig cfg;
-    cfg.headless = true;
-    cfg.virtual_clock = true;
+    pc::MachineConfig cfg = test_support::headless();
     pc::Machine m(cfg);
     torvo::Context c(m);
     c.settings.adapter = 0;
@@ -176,9 +175,7 @@ TEST(RawPlayback, MissingFileIsFatal) {
 
 // The -l delay is a wait on the machine clock of about 4.5 us a count.
 TEST(RawPlayback, DelayWaitsOnTheMachineClock) {
-    pc::MachineConfig cfg;
-    cfg.headless = true;
-    cfg.virtual_clock = true;
+    pc::MachineConfig cfg = test_support::headless();
     pc::Machine m(cfg);
     torvo::Context c(m);
     for (auto [delay, low, high] : {std::tuple{0, 0, 50}, std::tuple{1000, 4500, 5200}, std::tuple{65535, 294900, 296000}}) {

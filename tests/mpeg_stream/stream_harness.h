@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include "mpeg/context.h"
+#include "tests/support/captured_output.h"
 
 namespace torvo_test {
 
@@ -31,30 +32,10 @@ inline void write_file(const std::string& path, const std::vector<uint8_t>& byte
 }
 
 // Captured standard output and error for one machine.
-struct Console {
-    Console() : out_path(temp_path("torvo_stdout")), err_path(temp_path("torvo_stderr")) {
-        out_fd = ::open(out_path.c_str(), O_WRONLY | O_TRUNC);
-        err_fd = ::open(err_path.c_str(), O_WRONLY | O_TRUNC);
-    }
-    ~Console() {
-        ::close(out_fd);
-        ::close(err_fd);
-        std::remove(out_path.c_str());
-        std::remove(err_path.c_str());
-    }
-    pc::MachineConfig config() const {
-        pc::MachineConfig m;
-        m.headless = true;
-        m.virtual_clock = true;
-        m.in_fd = ::open("/dev/null", O_RDONLY);
-        m.out_fd = out_fd;
-        m.err_fd = err_fd;
-        return m;
-    }
-    std::string out() const { return read_text(out_path); }
-    std::string err() const { return read_text(err_path); }
-    std::string out_path, err_path;
-    int out_fd = -1, err_fd = -1;
+struct Console : test_support::CapturedOutput {
+    Console() : CapturedOutput("torvo_console") {}
+    std::string out() const { return out_text(); }
+    std::string err() const { return err_text(); }
 };
 
 // A context reading the given bytes through the bit reader.

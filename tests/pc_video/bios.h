@@ -2,13 +2,12 @@
 #pragma once
 #include <cstdint>
 #include "pc/machine.h"
+#include "tests/support/captured_output.h"
 
 namespace pcvideo_test {
 
 inline pc::MachineConfig quiet_config() {
-    pc::MachineConfig c;
-    c.headless = true;
-    c.virtual_clock = true;
+    pc::MachineConfig c = test_support::headless();
     c.in_fd = -1;
     return c;
 }

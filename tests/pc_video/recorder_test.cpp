@@ -11,6 +11,7 @@
 #include <sstream>
 #include "pc/video/video.h"
 #include "tests/pc_video/bios.h"
+#include "tests/support/scratch_dir.h"
 
 using namespace pcvideo_test;
 namespace fs = std::filesystem;
@@ -39,13 +40,6 @@ Ppm read_ppm(const fs::path& path) {
 
 class Recorder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("pcvideo_rec_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
     pc::MachineConfig config() {
         pc::MachineConfig c = quiet_config();
         c.record_dir = (dir / "frames").string();
@@ -65,7 +59,8 @@ protected:
         r.ah = 0x01;
         m.int16(r);
     }
-    fs::path dir;
+    test_support::ScratchDir scratch{"pcvideo_rec"};
+    fs::path dir = scratch.path;
 };
 
 uint8_t expand(uint8_t v) { return uint8_t((v << 2) | (v >> 4)); }

@@ -16,6 +16,7 @@
 #include "pc/keyboard.h"
 #include "pc/video/video.h"
 #include "tests/pc_video/bios.h"
+#include "tests/support/scratch_dir.h"
 
 using namespace pcvideo_test;
 
@@ -149,24 +150,7 @@ TEST_F(Window, KeysClicksAndClosingReachTheMachine) {
 }
 
 // A scratch directory that is the current one while it lives.
-struct InScratch {
-    std::filesystem::path dir, before = std::filesystem::current_path();
-    InScratch() {
-        char pattern[] = "/tmp/window_test_XXXXXX";
-        dir = mkdtemp(pattern);
-        std::filesystem::current_path(dir);
-    }
-    ~InScratch() {
-        std::filesystem::current_path(before);
-        std::filesystem::remove_all(dir);
-    }
-    static std::string read(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-};
+using InScratch = test_support::InScratchDir;
 
 TEST_F(Window, TitleNamesTheProgramAndTheFileItReads) {
     InScratch scratch;
@@ -229,8 +213,8 @@ TEST_F(Window, CtrlF5WritesTheScreenAsTheSnapshotDoes) {
     ASSERT_TRUE(until([] { return std::filesystem::exists("flicka_0002.png"); }));
     EXPECT_FALSE(m->keyboard().waiting());
     m->shutdown();
-    EXPECT_EQ(InScratch::read("flicka_0002.png"), InScratch::read("snapshot.png"));
-    EXPECT_EQ(InScratch::read("flicka_0001.png"), "taken");
+    EXPECT_EQ(InScratch::read_file("flicka_0002.png"), InScratch::read_file("snapshot.png"));
+    EXPECT_EQ(InScratch::read_file("flicka_0001.png"), "taken");
     close(err[1]);
     char said[200] = {};
     EXPECT_GT(read(err[0], said, sizeof said - 1), 0);

@@ -14,7 +14,9 @@
 #include "avi/flicka.h"
 #include "pc/machine.h"
 #include "tests/sound/sound_files.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/avi_writer.h"
+#include "tests/support/captured_output.h"
 
 namespace {
 
@@ -29,17 +31,15 @@ struct Recording {
     Wav wav;
 };
 
-Recording play(const sound_test::TempDir& dir, std::vector<std::string> words, const std::string& keys = "") {
-    std::string rec = dir.path("rec"), wav = dir.path("out.wav");
+Recording play(const test_support::ScratchDir& dir, std::vector<std::string> words, const std::string& keys = "") {
+    std::string rec = dir / "rec", wav = dir / "out.wav";
     std::filesystem::remove_all(rec);
-    pc::MachineConfig config;
-    config.headless = true;
-    config.virtual_clock = true;
+    pc::MachineConfig config = test_support::headless();
     config.keys = keys;
     config.record_dir = rec;
     config.record_audio = wav;
     config.out_fd = ::open("/dev/null", O_WRONLY);
-    config.err_fd = ::open(dir.path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    config.err_fd = ::open((dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     Recording r;
     {
         pc::Machine m(config);
@@ -52,15 +52,15 @@ Recording play(const sound_test::TempDir& dir, std::vector<std::string> words, c
     }
     ::close(config.out_fd);
     ::close(config.err_fd);
-    r.err = sound_test::read_text(dir.path("err"));
+    r.err = sound_test::read_text(dir / "err");
     r.shown = sound_test::read_index(rec + "/index.txt");
     r.wav = sound_test::read_wav(wav);
     return r;
 }
 
 // ffmpeg's decode of the file's audio as 16-bit samples.
-std::vector<int16_t> reference(const sound_test::TempDir& dir, const std::string& avi) {
-    std::string raw = dir.path("ref.raw");
+std::vector<int16_t> reference(const test_support::ScratchDir& dir, const std::string& avi) {
+    std::string raw = dir / "ref.raw";
     EXPECT_EQ(std::system(("ffmpeg -v error -y -i " + avi + " -map 0:a -f s16le " + raw).c_str()), 0);
     std::string b = sound_test::read_text(raw);
     std::vector<int16_t> out(b.size() / 2);
@@ -83,8 +83,8 @@ size_t frame_at(const Wav& w, uint64_t us) { return size_t(us * w.rate / 1000000
 
 // A 2-second clip of 64x48 test pictures at 15 frames a second with white noise (no
 // stretch of it repeats, so a match tells where it is).
-std::string make_clip(const sound_test::TempDir& dir, const std::string& name, const std::string& audio) {
-    std::string avi = dir.path(name);
+std::string make_clip(const test_support::ScratchDir& dir, const std::string& name, const std::string& audio) {
+    std::string avi = dir / name;
     std::string cmd = "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=15 -f lavfi -i anoisesrc=seed=7:" +
                       audio + " -t 2 -c:v rawvideo -pix_fmt pal8 " + avi;
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
@@ -99,7 +99,7 @@ TEST(FlickaSound, TrackPlaysAsFfmpegDecodesIt) {
         {"s16 stereo 44,100 Hz", "sample_rate=44100 -c:a pcm_s16le -ac 2", 44100, 2},
     };
     for (const Format& f : formats) {
-        sound_test::TempDir dir;
+        test_support::ScratchDir dir;
         std::string avi = make_clip(dir, "clip.avi", f.audio);
         std::vector<int16_t> ref = reference(dir, avi);
         size_t ref_frames = ref.size() / size_t(f.channels);
@@ -127,7 +127,7 @@ TEST(FlickaSound, TrackPlaysAsFfmpegDecodesIt) {
 
 TEST(FlickaSound, LoopsRepeatItAndPausesSilenceIt) {
     if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg not installed";
-    sound_test::TempDir dir;
+    test_support::ScratchDir dir;
     std::string avi = make_clip(dir, "clip.avi", "sample_rate=22050 -c:a pcm_u8 -ac 1");
     std::vector<int16_t> ref = reference(dir, avi);
     const size_t per_frame = 22050 / 15, clip = ref.size();
@@ -165,7 +165,7 @@ TEST(FlickaSound, LoopsRepeatItAndPausesSilenceIt) {
 // file's plays the pictures silent, -S at the file's own speed sounds.
 TEST(FlickaSound, OtherFormatsAndSpeedsPlayTheVideoOnly) {
     if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg not installed";
-    sound_test::TempDir dir;
+    test_support::ScratchDir dir;
     std::string adpcm = make_clip(dir, "adpcm.avi", "sample_rate=22050 -c:a adpcm_ms -ac 1");
     std::string pcm = make_clip(dir, "pcm.avi", "sample_rate=22050 -c:a pcm_u8 -ac 1");
     struct Case { const char* what; std::vector<std::string> words; const char* err; bool sounds; };
@@ -212,15 +212,15 @@ TEST(FlickaSound, EachPictureShowsWithinAFramePeriodOfItsSound) {
     avi_writer::put32(bytes, size_t(strf + 8), 11025 * 2);                // nAvgBytesPerSec
     bytes[size_t(strf + 12)] = 2;                                          // nBlockAlign
     bytes[size_t(strf + 14)] = 16;                                         // wBitsPerSample
-    sound_test::TempDir dir;
-    avi_writer::write_file(dir.path("minute.avi"), bytes);
+    test_support::ScratchDir dir;
+    avi_writer::write_file(dir / "minute.avi", bytes);
 
-    Recording r = play(dir, {dir.path("minute.avi"), "-L1"});
+    Recording r = play(dir, {dir / "minute.avi", "-L1"});
     ASSERT_EQ(r.wav.rate, 11025u);
     int picture = 0;
     double worst_ms = 0;
     for (const sound_test::Shown& s : r.shown) {
-        std::ifstream ppm(dir.path("rec/" + s.name), std::ios::binary);
+        std::ifstream ppm(dir / "rec/" + s.name, std::ios::binary);
         ASSERT_TRUE(ppm) << "the index names " << s.name;
         std::string magic;
         int width, height, max;

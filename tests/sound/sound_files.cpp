@@ -1,7 +1,6 @@
 #include "tests/sound/sound_files.h"
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -44,11 +43,5 @@ std::vector<Shown> read_index(const std::string& path) {
     while (in >> s.name >> s.us) out.push_back(s);
     return out;
 }
-
-TempDir::TempDir() {
-    char tmpl[] = "/tmp/sound_test_XXXXXX";
-    dir_ = mkdtemp(tmpl);
-}
-TempDir::~TempDir() { std::filesystem::remove_all(dir_); }
 
 }  // namespace sound_test

@@ -1,5 +1,4 @@
-// What a sound test reads back: a recorded WAV, the recorder's index of frame times, a
-// scratch directory.
+// What a sound test reads back: a recorded WAV, the recorder's index of frame times.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -20,15 +19,6 @@ struct Shown {
     uint64_t us = 0;
 };
 std::vector<Shown> read_index(const std::string& path);
-
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-private:
-    std::string dir_;
-};
 
 std::string read_text(const std::string& path);
 

@@ -8,6 +8,7 @@
 #include "pc/clock.h"
 #include "pc/machine.h"
 #include "tests/sound/sound_files.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -32,13 +33,13 @@ pc::SoundBlock block(const std::vector<uint8_t>& data, uint32_t rate = kRate, ui
 int16_t s16(uint8_t v) { return int16_t((v - 128) * 256); }
 
 struct Session {
-    sound_test::TempDir dir;
+    test_support::ScratchDir dir;
     pc::MachineConfig config;
     std::unique_ptr<pc::Machine> m;
     Session() {
         config.headless = true;
         config.virtual_clock = true;
-        config.record_audio = dir.path("out.wav");
+        config.record_audio = dir / "out.wav";
         m = std::make_unique<pc::Machine>(config);
         m->clock().advance(10000 - m->clock().peek_us());  // machine time 10 ms
     }
@@ -116,9 +117,9 @@ TEST(SoundOutput, RecordingOfARunWithoutSoundIsSilence) {
 // once on standard error and the program goes on; the dummy driver opens quietly.
 TEST(SoundOutput, MissingAudioDeviceIsSaidOnce) {
     for (const char* driver : {"no_such_driver", "dummy"}) {
-        sound_test::TempDir dir;
+        test_support::ScratchDir dir;
         setenv("SDL_AUDIODRIVER", driver, 1);
-        int err = ::open(dir.path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = ::open((dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pc::MachineConfig config;
         config.headless = true;
         config.err_fd = err;
@@ -131,7 +132,7 @@ TEST(SoundOutput, MissingAudioDeviceIsSaidOnce) {
             m.shutdown();
         }
         ::close(err);
-        std::string said = sound_test::read_text(dir.path("err"));
+        std::string said = sound_test::read_text(dir / "err");
         if (std::string(driver) == "dummy") EXPECT_EQ(said, "");
         else EXPECT_EQ(said.rfind("pcrun: no sound: ", 0), 0u) << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), std::string(driver) == "dummy" ? 0 : 1) << said;
