@@ -33,9 +33,12 @@ constexpr int64_t kRetimeTicks = kTicksPerSecond / 50;
 // Blocks stamped this close to the end of the queued sound follow it without a gap.
 constexpr uint64_t kSlackUs = 10000;
 // The sound is read this far ahead of machine time, in steps of kReadStep bytes of the
-// file's video; a stream whose first kNoAudioBytes hold no audio packet plays silent.
+// file's video, at most kReadPerPicture of them as a picture shows (a stream whose sound
+// ends before its pictures is not read to its end at once); a stream whose first
+// kNoAudioBytes hold no audio packet plays silent.
 constexpr uint64_t kLeadUs = 1000000;
 constexpr size_t kReadStep = 4096;
+constexpr uint64_t kReadPerPicture = 256u << 10;
 constexpr uint64_t kNoAudioBytes = 4u << 20;
 
 // a - b on the 33-bit PTS circle.
@@ -159,13 +162,15 @@ void audio_packet(Context& c, const SystemPacket& p) {
 }
 
 // Reads the file on until the sound is queued kLeadUs ahead of machine time (all of it
-// when `to_end`), or the file ends. A read the stream refuses ends the sound there.
+// when `to_end`), or the file ends. A stream the reader refuses has no more sound.
 void read_ahead(Context& c, bool to_end) {
     AudioState& a = c.audio;
     std::vector<uint8_t> passed(kReadStep);
     try {
-        while (a.reader && (to_end || a.queued_to_us < c.machine.time_us() + kLeadUs)) {
+        for (uint64_t read = 0; a.reader && (to_end || (a.queued_to_us < c.machine.time_us() + kLeadUs &&
+                                                          read < kReadPerPicture));) {
             size_t got = demux_read(*a.reader, passed.data(), passed.size());
+            read += got;
             a.read_bytes += got;
             if (got == 0 || (a.stream_id < 0 && a.read_bytes >= kNoAudioBytes)) a.reader.reset();
         }
