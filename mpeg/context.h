@@ -2,6 +2,7 @@
 // the program twice in one process.
 #pragma once
 #include "mpeg/adapter/adapter_state.h"
+#include "mpeg/audio/audio_state.h"
 #include "mpeg/decode/decoder_state.h"
 #include "mpeg/output/output_state.h"
 #include "mpeg/player/settings.h"
@@ -18,6 +19,7 @@ struct Context {
     DecoderState decoder;     // frame stores, row buffers, VLC and IDCT tables (decode)
     OutputState output;       // palette, dithers, raw file writer (output)
     AdapterState adapter;     // display_mode, bank, line output (adapter)
+    AudioState audio;         // the system stream's sound (audio)
 };
 
 }  // namespace torvo

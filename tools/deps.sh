@@ -5,7 +5,7 @@
 # says what is missing and never fails (make install).
 check_only=""
 if [ "$1" = "--check" ]; then check_only=1; shift; fi
-PACKAGES="cmake g++ libgtest-dev libsdl2-dev libpng-dev groff-base ffmpeg mpeg2dec mjpegtools xvfb xauth gzip $*"
+PACKAGES="cmake g++ libgtest-dev libsdl2-dev libpng-dev groff-base ffmpeg mpeg2dec mjpegtools xvfb xauth gzip pkg-config libmpg123-dev $*"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -2,6 +2,7 @@
 #include "mpeg/output/output.h"
 #include <algorithm>
 #include "mpeg/adapter/adapter.h"
+#include "mpeg/audio/audio.h"
 #include "mpeg/output/methods.h"
 #include "mpeg/output/palette.h"
 #include "mpeg/output/picture.h"
@@ -49,6 +50,7 @@ static void pace_picture(Context& c) {
         o.paced = true;
         o.last_picture_us = now;
     }
+    audio_picture_shown(c, o.last_picture_us);
     c.machine.service();
 }
 

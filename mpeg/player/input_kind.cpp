@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <vector>
+#include "mpeg/audio/audio.h"
 #include "mpeg/stream/bitreader.h"
 #include "mpeg/stream/demux.h"
 
@@ -43,7 +44,9 @@ void open_input_stream(Context& c) {
     std::vector<uint8_t> start(kSearch);
     start.resize(read_input_start(c, start.data(), start.size()));
     const InputStart in = input_kind(start.data(), start.size());
-    if (in.kind != InputKind::elementary) start_system_stream(c, in.kind == InputKind::video_cd, in.data_start);
+    if (in.kind == InputKind::elementary) return;
+    start_system_stream(c, in.kind == InputKind::video_cd, in.data_start);
+    start_audio(c);
 }
 
 }  // namespace torvo

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include "mpeg/audio/audio.h"
 #include "mpeg/decode/decode.h"
 #include "mpeg/output/output.h"
 #include "mpeg/output/picture.h"
@@ -69,10 +70,14 @@ void decode_stream(Context& c) {
     const int32_t start = time_hundredths(c);
 
     int16_t frame = 0;
+    bool by_key = false;
     for (;;) {
         uint8_t key = 0;
         // An extended key delivers 00h first: no key yet; its second byte ends the loop.
-        if (dos.direct_console_input(key) && key != 0) break;
+        if (dos.direct_console_input(key) && key != 0) {
+            by_key = true;
+            break;
+        }
         if (!get_header(c)) break;
         if (!s.quiet) out_printf(c, "Frame %4d (%c)\n", frame, "?IPBD???"[c.stream.stream_params.pict_type & 7]);
         if (c.decoder.first_picture) {
@@ -93,6 +98,7 @@ void decode_stream(Context& c) {
         flush_last_anchor(c);
         if (!s.screen_only) close_output(c);
     }
+    end_audio(c, by_key);
     close_input(c);
     if (s.adapter >= 0) text_mode(c);
     int32_t elapsed = time_hundredths(c) - start;
@@ -129,6 +135,7 @@ int run(int argc, char** argv, pc::Machine& machine) {
         return 0;
     } catch (const FatalError& e) {
         close_raw_file_after_failure(c, c.stream.at_eof && e.end_of_stream);
+        end_audio(c, true);
         close_input(c);
         if (c.settings.adapter >= 0 || c.settings.display_active) text_mode(c);
         err_printf(c, "%s", e.message.c_str());
@@ -137,6 +144,7 @@ int run(int argc, char** argv, pc::Machine& machine) {
         // DOS's own break handling ended the program (it has no handler of its own).
         try {
             if (!c.settings.screen_only) close_raw_file_at_whole_frame(c);
+            end_audio(c, true);
             close_input(c);
             if (c.settings.display_active) text_mode(c);
         } catch (const pc::ProgramExit&) {

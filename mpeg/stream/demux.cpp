@@ -133,6 +133,7 @@ bool packet(Context& c, uint8_t id) {
         return skip(c, 6 + uint64_t(length));
     }
     d.video_id = id;
+    if (p.has_pts && !d.has_video_pts) d.has_video_pts = true, d.first_video_pts = p.pts;
     d.pos += 6 + header;
     d.payload_left = length - header;
     if (d.payload_left > 0) d.segments.push_back({d.video_delivered, d.buf_offset + d.pos});

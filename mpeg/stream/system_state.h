@@ -38,6 +38,8 @@ struct SystemState {
     bool source_end = false;       // no more bytes after buf[len - 1]
 
     int video_id = -1;             // stream_id of the decoded video, once found
+    bool has_video_pts = false;    // the first PTS of that stream, once met (the sound's reference)
+    uint64_t first_video_pts = 0;
     bool pack_seen = false;
     bool ended = false;            // end code, or the file's end
     size_t payload_left = 0;       // of the current video packet
