@@ -10,6 +10,7 @@
 #include <fstream>
 #include "tests/mpeg_stream/run_harness.h"
 #include "tests/sound/sound_files.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -31,9 +32,9 @@ struct Recording {
     Wav wav;
 };
 
-Recording play(const sound_test::TempDir& dir, const std::vector<std::string>& words, const std::string& keys = "") {
-    g_record_dir = dir.path("rec");
-    g_record_audio = dir.path("out.wav");
+Recording play(const test_support::ScratchDir& dir, const std::vector<std::string>& words, const std::string& keys = "") {
+    g_record_dir = dir / "rec";
+    g_record_audio = dir / "out.wav";
     std::filesystem::remove_all(g_record_dir);
     Recording r;
     r.run = torvo_test::run_torvo(words, keys, record_to);
@@ -73,7 +74,7 @@ protected:
                            "/make_streams.sh' '" + dir + "'";
         ASSERT_EQ(std::system(make.c_str()), 0) << "ffmpeg, mpeg2enc and mplex are needed";
     }
-    sound_test::TempDir dir;
+    test_support::ScratchDir dir;
 };
 
 // The recording from its first sound on against ffmpeg's decode, aligned where the
@@ -111,7 +112,7 @@ TEST_F(TorvoSound, AudioPlaysAsFfmpegDecodesIt) {
 // A raw file written, or played, makes no sound; a raw file written while the pictures
 // are on screen does not silence them.
 TEST_F(TorvoSound, RawFilesAreSilent) {
-    const std::string mpg = stream("ffmpeg.mpg"), raw = dir.path("out.raw");
+    const std::string mpg = stream("ffmpeg.mpg"), raw = dir / "out.raw";
     struct Case {
         const char* what;
         std::vector<std::string> words;
@@ -152,7 +153,7 @@ TEST_F(TorvoSound, DamagedAudioLeavesThePicturesAlone) {
         i = end - 1;
     }
     ASSERT_GT(damaged, 10u);
-    std::string bad = dir.path("bad.mpg");
+    std::string bad = dir / "bad.mpg";
     std::ofstream(bad, std::ios::binary) << b;
     Recording clean = play(dir, {stream("ffmpeg.mpg")});
     Recording r = play(dir, {bad});
@@ -173,7 +174,7 @@ TEST_F(TorvoSound, EachPictureShowsWithinAPicturePeriodOfItsSound) {
         std::vector<double> flashes;  // machine times (ms) at which a white picture first shows
         bool white = false;
         for (const sound_test::Shown& s : r.shown) {
-            std::ifstream ppm(dir.path("rec/" + s.name), std::ios::binary);
+            std::ifstream ppm((dir / "rec/" + s.name), std::ios::binary);
             ASSERT_TRUE(ppm) << "the index names " << s.name;
             std::string magic;
             int width, height, max;

@@ -135,7 +135,9 @@ TEST(ShellUse, Cases) {
         write_crafted_avi(dir / "crafted.avi");
         Outcome r = run_script(dir.path, c.script, c.on_terminal);
         EXPECT_NE(r.out.find(c.expect), std::string::npos) << c.name << "\n" << r.out;
-        if (c.not_expect) EXPECT_EQ(r.out.find(c.not_expect), std::string::npos) << c.name << "\n" << r.out;
+        if (c.not_expect) {
+            EXPECT_EQ(r.out.find(c.not_expect), std::string::npos) << c.name << "\n" << r.out;
+        }
     }
 }
 
