@@ -29,19 +29,19 @@ void et4000_set_bank(Context& c, uint16_t bank) {
 void set_bank(Context& c, uint16_t bank) {
     pc::Machine& m = c.machine;
     switch (c.settings.adapter) {
-    case 0:
+    case Adapter::vga:
         if (c.settings.true_colour) vesa_set_bank(c, bank);
         break;
-    case 1:
+    case Adapter::vesa:
         vesa_set_bank(c, bank);
         break;
-    case 2:
+    case Adapter::et4000:
         et4000_set_bank(c, bank);
         break;
-    case 3:
+    case Adapter::et3000:
         m.out8(0x3CD, uint8_t(((bank & 7) << 3) | (bank & 7) | 0x40));
         break;
-    case 4: {
+    case Adapter::video7: {
         m.out16(0x3C4, 0xEA06);
         m.out16(0x3C4, uint16_t(((bank & 1) << 8) | 0x00F9));
         m.out8(0x3C4, 0xF6);
@@ -51,35 +51,35 @@ void set_bank(Context& c, uint16_t bank) {
         m.out8(0x3C2, uint8_t((v & 0xDF) | ((bank & 2) << 4)));
         break;
     }
-    case 5:
+    case Adapter::paradise:
         index_write(m, 0x3CE, 0x09, uint8_t(bank));
         break;
-    case 6:
+    case Adapter::trident:
         m.out8(0x3C4, 0x0B);
         m.out8(0x3C5, 0x00);
         m.in8(0x3C5);
         m.out8(0x3C4, 0x0E);
         m.out8(0x3C5, uint8_t(bank ^ 2));
         break;
-    case 7:
+    case Adapter::chips_and_tech:
         m.out16(0x46E8, 0x001E);
         m.out16(0x0103, 0x0080);
         m.out16(0x46E8, 0x000E);
         m.out16(0x3D6, uint16_t((bank << 10) | 0x0010));
         break;
-    case 8: {
+    case Adapter::ati: {
         uint16_t p = m.peek16(0xC000, 0x0010);
         m.out8(p, 0xB2);
         uint8_t v = m.in8(uint16_t(p + 1));
         m.out16(p, uint16_t(((((v & 0xE1) | (bank << 1)) & 0xFF) << 8) | 0x00B2));
         break;
     }
-    case 9: {
+    case Adapter::orchid: {
         uint8_t v = m.in8(0x3CD);
         m.out8(0x3CD, uint8_t((v & 0xF8) | bank));
         break;
     }
-    case 10:
+    case Adapter::oaktech:
         m.out16(0x3DE, uint16_t((bank << 12) | ((bank & 0xFF) << 8) | 0x0011));
         break;
     default:

@@ -28,7 +28,7 @@ void build_tables(Context& c) {
         fatal_error(c, "Out of memory\n");
     }
     for (int i = -8; i <= 263; ++i) o.luma_quant[size_t(i + kLumaBias)] = uint8_t(clip255(i) & 0xF0);
-    bool restricted = c.settings.restricted_range != 0;
+    bool restricted = c.settings.restricted_range == Palette::restricted_range;
     for (int i = -32; i <= 287; ++i) {
         uint8_t v;
         if (i < 0) v = 0x80;
@@ -74,7 +74,7 @@ void dither_ordered(Context& c, const RowSource& src, int first_row, int count) 
     if (!c.output.ordered_ready) build_tables(c);
     const uint8_t* phases = c.output.ordered_phases.data();
 #if TORVO_SSE2
-    const bool restricted = c.settings.restricted_range != 0;
+    const bool restricted = c.settings.restricted_range == Palette::restricted_range;
     OrderedRow phase_rows[4];
     for (int p = 0; p < 4; ++p) phase_rows[p] = ordered_row(kDitherMatrix, p, restricted);
 #endif

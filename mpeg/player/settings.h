@@ -5,12 +5,44 @@
 
 namespace torvo {
 
+// -s n: the adapter whose mode set and bank sequence drive the screen.
+enum class Adapter : int16_t {
+    none = -1,  // no display: the screen is never touched
+    vga = 0,
+    vesa = 1,
+    et4000 = 2,
+    et3000 = 3,
+    video7 = 4,
+    paradise = 5,
+    trident = 6,
+    chips_and_tech = 7,
+    ati = 8,
+    orchid = 9,
+    oaktech = 10,
+};
+constexpr int kAdapterCount = 11;  // vga .. oaktech
+
+// -d n: the output method.
+enum class Dither : int16_t {
+    ordered = 0,
+    fs2 = 1,        // Floyd-Steinberg, 2 weights
+    fs4 = 2,        // Floyd-Steinberg, 4 weights
+    gray = 3,
+    truecolor = 4,  // 24 bit
+};
+
+// -p n: the chroma levels of the dithers' palette.
+enum class Palette : int16_t {
+    full_range = 0,
+    restricted_range = 1,
+};
+
 struct Settings {
     int16_t quiet = 0;
     int16_t verbose = 0;
-    int16_t dither = 0;            // 0 ordered, 1 fs2, 2 fs4, 3 gray, 4 true colour
-    int16_t restricted_range = 1;
-    int16_t adapter = -1;          // 0-10, -1 = no display
+    Dither dither = Dither::ordered;
+    Palette restricted_range = Palette::restricted_range;
+    Adapter adapter = Adapter::none;
     uint16_t delay = 0;
     int16_t byte_transfers = 0;
     int16_t screen_only = 0;

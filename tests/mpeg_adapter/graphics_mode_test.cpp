@@ -29,7 +29,7 @@ TEST(GraphicsMode, CentresA352x240Picture) {
     for (const auto& k : cases) {
         pc::Machine m(headless());
         torvo::Context c(m);
-        c.settings.adapter = int16_t(k.adapter);
+        c.settings.adapter = torvo::Adapter(k.adapter);
         c.settings.true_colour = k.true_colour;
         torvo::set_graphics_mode(c, 352, 240);
         EXPECT_EQ(c.adapter.x_offset, k.x_offset) << "adapter " << k.adapter;
@@ -48,7 +48,7 @@ TEST(GraphicsMode, OddWidthTrueColourCentresOnPixelBoundaries) {
     for (const auto& k : cases) {
         pc::Machine m(headless());
         torvo::Context c(m);
-        c.settings.adapter = int16_t(k.adapter);
+        c.settings.adapter = torvo::Adapter(k.adapter);
         c.settings.true_colour = 1;
         torvo::set_graphics_mode(c, k.width, 240);
         EXPECT_EQ(c.adapter.x_offset, k.x_offset) << k.adapter << " " << k.width;
@@ -60,7 +60,7 @@ TEST(GraphicsMode, TrueColourNeedsVesaBeforeAnyModeIsSet) {
     for (int adapter = 2; adapter <= 10; ++adapter) {
         pc::Machine m(headless());
         torvo::Context c(m);
-        c.settings.adapter = int16_t(adapter);
+        c.settings.adapter = torvo::Adapter(adapter);
         c.settings.true_colour = 1;
         try {
             torvo::set_graphics_mode(c, 352, 240);
@@ -81,7 +81,7 @@ TEST(LineOutput, ByteTransfersOnlyWithB) {
     for (const auto& k : cases) {
         pc::Machine m(headless());
         torvo::Context c(m);
-        c.settings.adapter = 2;
+        c.settings.adapter = torvo::Adapter(2);
         c.settings.byte_transfers = int16_t(k.byte_transfers);
         torvo::set_graphics_mode(c, k.length, 240);
         std::vector<uint8_t> line(k.length, 7);

@@ -46,7 +46,7 @@ TEST(ScreenWrite, PictureLandsCentredOnEveryAdapter) {
         SCOPED_TRACE("adapter " + std::to_string(k.adapter) + (k.true_colour ? " true colour" : ""));
         pc::Machine m(headless());
         torvo::Context c(m);
-        c.settings.adapter = int16_t(k.adapter);
+        c.settings.adapter = torvo::Adapter(k.adapter);
         c.settings.true_colour = k.true_colour;
         torvo::set_graphics_mode(c, 352, 240);
         const auto& mode = c.adapter.display_mode;
@@ -101,7 +101,7 @@ TEST(WindowCopy, LineAcrossABankBoundaryLandsWhole) {
         SCOPED_TRACE("adapter " + std::to_string(adapter));
         pc::Machine m(headless());
         torvo::Context c(m);
-        c.settings.adapter = int16_t(adapter);
+        c.settings.adapter = torvo::Adapter(adapter);
         torvo::set_graphics_mode(c, 640, 480);
         expect_lines_land(m, c);
     }
@@ -116,7 +116,7 @@ TEST(WindowCopy, VesaWindowStepsBelow64K) {
         cfg.vesa_granularity_kb = kb;
         pc::Machine m(cfg);
         torvo::Context c(m);
-        c.settings.adapter = 1;
+        c.settings.adapter = torvo::Adapter(1);
         torvo::set_graphics_mode(c, 640, 480);
         ASSERT_EQ(c.adapter.display_mode.WinGranularity, kb);
         expect_lines_land(m, c);
@@ -132,7 +132,7 @@ TEST(Vesa, WindowBNoResolutionAndZeroGranularity) {
         cfg.vesa_window_b = true;
         pc::Machine m(cfg);
         torvo::Context c(m);
-        c.settings.adapter = 1;
+        c.settings.adapter = torvo::Adapter(1);
         torvo::set_graphics_mode(c, 352, 240);
         EXPECT_EQ(c.adapter.window_number, 1);
         EXPECT_EQ(c.adapter.window_segment, c.adapter.display_mode.WinBSegment);
@@ -147,7 +147,7 @@ TEST(Vesa, WindowBNoResolutionAndZeroGranularity) {
         cfg.vesa_no_resolution = true;
         pc::Machine m(cfg);
         torvo::Context c(m);
-        c.settings.adapter = int16_t(adapter);
+        c.settings.adapter = torvo::Adapter(adapter);
         c.settings.true_colour = int16_t(true_colour);
         torvo::set_graphics_mode(c, 352, 240);
         EXPECT_EQ(c.adapter.display_mode.XResolution, x) << adapter << true_colour;
@@ -157,7 +157,7 @@ TEST(Vesa, WindowBNoResolutionAndZeroGranularity) {
     {
         pc::Machine m(headless());
         torvo::Context c(m);
-        c.settings.adapter = 1;
+        c.settings.adapter = torvo::Adapter(1);
         torvo::set_graphics_mode(c, 352, 240);
         c.adapter.display_mode.WinGranularity = 0;
         std::vector<uint8_t> line(640, 5);
@@ -179,7 +179,7 @@ TEST(Vesa, RefusedModeIsFatal) {
         cfg.no_vesa = true;
         pc::Machine m(cfg);
         torvo::Context c(m);
-        c.settings.adapter = int16_t(adapter);
+        c.settings.adapter = torvo::Adapter(adapter);
         c.settings.true_colour = int16_t(true_colour);
         try {
             torvo::set_graphics_mode(c, 352, 240);
