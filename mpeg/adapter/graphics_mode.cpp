@@ -9,14 +9,6 @@ namespace {
 
 const char kModeRefused[] = "graphic card doesn't support requested mode\n";
 
-// INT 10h mode-set registers of the SVGA chipsets 2-10 (AX, BX).
-struct ChipsetMode { uint16_t ax, bx; };
-constexpr ChipsetMode kChipsetModes[kAdapterCount] = {
-    {0, 0}, {0, 0},
-    {0x002E, 0}, {0x002E, 0}, {0x6F05, 0x0067}, {0x005F, 0}, {0x005D, 0},
-    {0x0079, 0}, {0x0062, 0}, {0x002E, 0}, {0x0053, 0},
-};
-
 }  // namespace
 
 void set_vesa_mode(Context& c) {
@@ -64,7 +56,7 @@ void set_graphics_mode(Context& c, int picture_width, int picture_height) {
     m = ModeInfoBlock{};
     m.XResolution = s.adapter == Adapter::vga ? 320 : 640;
     m.YResolution = s.adapter == Adapter::vga ? 200 : 480;
-    m.WinGranularity = s.adapter == Adapter::paradise ? 4 : 64;
+    m.WinGranularity = chipset(s.adapter).granularity_kb;
     m.WinSize = 64;
     m.BytesPerScanLine = m.XResolution;
     a.window_number = 0;
@@ -73,11 +65,9 @@ void set_graphics_mode(Context& c, int picture_width, int picture_height) {
     c.settings.display_active = true;
     if (s.adapter == Adapter::vesa || (s.adapter == Adapter::vga && s.true_colour)) {
         set_vesa_mode(c);
-    } else if (s.adapter == Adapter::vga) {
-        call_video_bios(c, 0x0013, 0, 0, 0, 0);
-    } else if (s.adapter >= Adapter::et4000 && s.adapter <= Adapter::oaktech) {
-        const ChipsetMode& mode = kChipsetModes[int(s.adapter)];
-        call_video_bios(c, mode.ax, mode.bx, 0, 0, 0);
+    } else if (s.adapter != Adapter::none) {
+        const Chipset& k = chipset(s.adapter);
+        call_video_bios(c, k.mode_ax, k.mode_bx, 0, 0, 0);
     }
 
     // Centred in whole pixels: halving a byte difference would put an odd-width
