@@ -56,7 +56,7 @@ void set_graphics_mode(Context& c, int picture_width, int picture_height) {
     m = ModeInfoBlock{};
     m.XResolution = s.adapter == Adapter::vga ? 320 : 640;
     m.YResolution = s.adapter == Adapter::vga ? 200 : 480;
-    m.WinGranularity = chipset(s.adapter).granularity_kb;
+    m.WinGranularity = adapter_driver(s.adapter).granularity_kb;
     m.WinSize = 64;
     m.BytesPerScanLine = m.XResolution;
     a.window_number = 0;
@@ -66,8 +66,8 @@ void set_graphics_mode(Context& c, int picture_width, int picture_height) {
     if (s.adapter == Adapter::vesa || (s.adapter == Adapter::vga && s.true_colour)) {
         set_vesa_mode(c);
     } else if (s.adapter != Adapter::none) {
-        const Chipset& k = chipset(s.adapter);
-        call_video_bios(c, k.mode_ax, k.mode_bx, 0, 0, 0);
+        const AdapterDriver& driver = adapter_driver(s.adapter);
+        call_video_bios(c, driver.mode_ax, driver.mode_bx, 0, 0, 0);
     }
 
     // Centred in whole pixels: halving a byte difference would put an odd-width

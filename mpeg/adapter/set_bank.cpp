@@ -79,7 +79,7 @@ void oaktech_set_bank(Context& c, uint16_t bank) {
 void no_bank(Context&, uint16_t) {}
 
 // In the order of the adapter numbers. VESA's mode is set through the VESA BIOS.
-constexpr Chipset kChipsets[kAdapterCount] = {
+constexpr AdapterDriver kDrivers[kAdapterCount] = {
     {Adapter::vga, "VGA", 0x0013, 0, 64, vga_set_bank},
     {Adapter::vesa, "VESA", 0, 0, 64, vesa_set_bank},
     {Adapter::et4000, "ET4000", 0x002E, 0, 64, et4000_set_bank},
@@ -95,12 +95,12 @@ constexpr Chipset kChipsets[kAdapterCount] = {
 
 constexpr bool in_adapter_order() {
     for (int i = 0; i < kAdapterCount; ++i)
-        if (kChipsets[i].adapter != Adapter(i)) return false;
+        if (kDrivers[i].adapter != Adapter(i)) return false;
     return true;
 }
-static_assert(in_adapter_order(), "kChipsets[n] is the entry of adapter n");
+static_assert(in_adapter_order(), "kDrivers[n] is the entry of adapter n");
 
-constexpr Chipset kNoAdapter = {Adapter::none, "", 0, 0, 64, no_bank};
+constexpr AdapterDriver kNoAdapter = {Adapter::none, "", 0, 0, 64, no_bank};
 
 }  // namespace
 
@@ -112,11 +112,11 @@ void et4000_set_bank(Context& c, uint16_t bank) {
     m.out8(0x3CD, uint8_t((b << 4) | b));
 }
 
-const Chipset& chipset(Adapter adapter) {
+const AdapterDriver& adapter_driver(Adapter adapter) {
     int n = int(adapter);
-    return n >= 0 && n < kAdapterCount ? kChipsets[n] : kNoAdapter;
+    return n >= 0 && n < kAdapterCount ? kDrivers[n] : kNoAdapter;
 }
 
-void set_bank(Context& c, uint16_t bank) { chipset(c.settings.adapter).set_bank(c, bank); }
+void set_bank(Context& c, uint16_t bank) { adapter_driver(c.settings.adapter).set_bank(c, bank); }
 
 }  // namespace torvo
