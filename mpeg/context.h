@@ -1,11 +1,14 @@
 // One run of TORVO: every subsystem's state, owned by one object, so a test can run
-// the program twice in one process.
+// the program twice in one process. Each part keeps its state in a *_state.h of its folder.
+// Names: the run is `Context& c`; a function that works on one part's state names it
+// `a` (AdapterState), `d` (DecoderState), `o` (OutputState), `s` (Settings), `st`
+// (StreamState) or `sys` (SystemState).
 #pragma once
 #include "mpeg/adapter/adapter_state.h"
 #include "mpeg/audio/audio_state.h"
 #include "mpeg/decode/decoder_state.h"
 #include "mpeg/output/output_state.h"
-#include "mpeg/player/settings.h"
+#include "mpeg/player/player_state.h"
 #include "mpeg/stream/stream_state.h"
 #include "pc/machine.h"
 

@@ -18,6 +18,17 @@ void window_copy(Context& c, uint32_t offset, const uint8_t* source, uint16_t co
 void set_bank(Context& c, uint16_t bank);
 void et4000_set_bank(Context& c, uint16_t bank);
 
+// What TORVO knows of one adapter: its mode set and its bank sequence.
+struct AdapterDriver {
+    Adapter adapter;
+    const char* label;         // as the usage text lists it
+    uint16_t mode_ax, mode_bx; // INT 10h mode set (VESA: through the VESA BIOS instead)
+    uint16_t granularity_kb;   // bank step, until a VESA BIOS reports its own
+    void (*set_bank)(Context& c, uint16_t bank);
+};
+// The entry of an adapter; Adapter::none has a bank routine that does nothing.
+const AdapterDriver& adapter_driver(Adapter adapter);
+
 // Far-to-far copies: words (one leading byte when count is odd) or single bytes.
 void copy_far_words(AdapterState& a, const uint8_t* source, uint8_t* destination, uint16_t count);
 void copy_far_bytes(AdapterState& a, const uint8_t* source, uint8_t* destination, uint16_t count);

@@ -9,21 +9,13 @@ namespace {
 
 const char kModeRefused[] = "graphic card doesn't support requested mode\n";
 
-// INT 10h mode-set registers of the SVGA chipsets 2-10 (AX, BX).
-struct ChipsetMode { uint16_t ax, bx; };
-constexpr ChipsetMode kChipsetModes[11] = {
-    {0, 0}, {0, 0},
-    {0x002E, 0}, {0x002E, 0}, {0x6F05, 0x0067}, {0x005F, 0}, {0x005D, 0},
-    {0x0079, 0}, {0x0062, 0}, {0x002E, 0}, {0x0053, 0},
-};
-
 }  // namespace
 
 void set_vesa_mode(Context& c) {
     const Settings& s = c.settings;
     AdapterState& a = c.adapter;
     uint16_t mode = 0x0101;
-    if (s.true_colour) mode = s.adapter == 0 ? 0x010F : 0x0112;
+    if (s.true_colour) mode = s.adapter == Adapter::vga ? 0x010F : 0x0112;
 
     if (call_video_bios(c, 0x4F02, mode, 0, 0, 0) != 0x004F) fatal_error(c, kModeRefused);
 
@@ -44,8 +36,8 @@ void set_vesa_mode(Context& c) {
         a.window_segment = m.WinBSegment;
     }
     if (!(m.ModeAttributes & 2)) {
-        m.XResolution = s.adapter == 0 ? 320 : 640;
-        m.YResolution = s.adapter == 0 ? 200 : 480;
+        m.XResolution = s.adapter == Adapter::vga ? 320 : 640;
+        m.YResolution = s.adapter == Adapter::vga ? 200 : 480;
     }
     // window_copy divides by the granularity and splits lines at the window end: a
     // BIOS that reports 0 for either means the plain 64 KB window.
@@ -57,25 +49,25 @@ void set_vesa_mode(Context& c) {
 void set_graphics_mode(Context& c, int picture_width, int picture_height) {
     const Settings& s = c.settings;
     AdapterState& a = c.adapter;
-    if (s.true_colour && s.adapter != 0 && s.adapter != 1) fatal_error(c, "TrueColor requires VESA BIOS\n");
+    if (s.true_colour && s.adapter != Adapter::vga && s.adapter != Adapter::vesa)
+        fatal_error(c, "TrueColor requires VESA BIOS\n");
 
     ModeInfoBlock& m = a.display_mode;
     m = ModeInfoBlock{};
-    m.XResolution = s.adapter == 0 ? 320 : 640;
-    m.YResolution = s.adapter == 0 ? 200 : 480;
-    m.WinGranularity = s.adapter == 5 ? 4 : 64;
+    m.XResolution = s.adapter == Adapter::vga ? 320 : 640;
+    m.YResolution = s.adapter == Adapter::vga ? 200 : 480;
+    m.WinGranularity = adapter_driver(s.adapter).granularity_kb;
     m.WinSize = 64;
     m.BytesPerScanLine = m.XResolution;
     a.window_number = 0;
     a.window_segment = 0xA000;
 
     c.settings.display_active = true;
-    if (s.adapter == 1 || (s.adapter == 0 && s.true_colour)) {
+    if (s.adapter == Adapter::vesa || (s.adapter == Adapter::vga && s.true_colour)) {
         set_vesa_mode(c);
-    } else if (s.adapter == 0) {
-        call_video_bios(c, 0x0013, 0, 0, 0, 0);
-    } else if (s.adapter >= 2 && s.adapter <= 10) {
-        call_video_bios(c, kChipsetModes[s.adapter].ax, kChipsetModes[s.adapter].bx, 0, 0, 0);
+    } else if (s.adapter != Adapter::none) {
+        const AdapterDriver& driver = adapter_driver(s.adapter);
+        call_video_bios(c, driver.mode_ax, driver.mode_bx, 0, 0, 0);
     }
 
     // Centred in whole pixels: halving a byte difference would put an odd-width

@@ -46,63 +46,7 @@ void init_idct(Context& c) {
     std::memcpy(d.basis_images, tables.basis, sizeof tables.basis);
 }
 
-void sparse_idct(const DecoderState& d, int16_t* block) {
-    const coef_list& l = d.coefs;
-    if (l.ncoeff == 0) {
-        std::memset(block, 0, 64 * sizeof(int16_t));
-        return;
-    }
-    if (l.ncoeff == 1 && l.coef_pos[0] == 0) {
-        int16_t dc = int16_t(int16_t(l.coef_val[0] + 4) >> 3);
-        for (int n = 0; n < 64; ++n) block[n] = dc;
-        return;
-    }
-    const int32_t v1 = l.coef_val[0];
-    const int16_t* b1 = d.basis_images[l.coef_pos[0]];
-#if TORVO_SSE2
-    {
-        // Each contribution (v * basis + 32768) >> 16 from the 32-bit products; |v| <= 32768
-        // keeps each within +-7880 and a sum of two within 16 bits, so no lane wraps, and
-        // the table's clip (a sum within -512..511 to -256..255) is a min and a max.
-        const __m128i vv1 = _mm_set1_epi16(int16_t(v1));
-        const __m128i vv2 = _mm_set1_epi16(l.ncoeff == 1 ? int16_t(0) : l.coef_val[1]);
-        const int16_t* b2 = l.ncoeff == 1 ? b1 : d.basis_images[l.coef_pos[1]];
-        const __m128i round = _mm_set1_epi32(32768), lo = _mm_set1_epi16(-256), hi = _mm_set1_epi16(255);
-        auto contribution = [&](const int16_t* b, __m128i v) {
-            __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(b));
-            __m128i pl = _mm_mullo_epi16(x, v), ph = _mm_mulhi_epi16(x, v);
-            __m128i a = _mm_srai_epi32(_mm_add_epi32(_mm_unpacklo_epi16(pl, ph), round), 16);
-            __m128i c = _mm_srai_epi32(_mm_add_epi32(_mm_unpackhi_epi16(pl, ph), round), 16);
-            return _mm_packs_epi32(a, c);
-        };
-        for (int n = 0; n < 64; n += 8) {
-            __m128i t = _mm_add_epi16(contribution(b1 + n, vv1), contribution(b2 + n, vv2));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(block + n), _mm_min_epi16(_mm_max_epi16(t, lo), hi));
-        }
-        return;
-    }
-#endif
-    // Sums outside the clip table clamp the way the table does inside it.
-    const int16_t* clip = d.idct_clip_table + 512;
-    if (l.ncoeff == 1) {
-        for (int n = 0; n < 64; ++n) {
-            int t = int16_t((v1 * b1[n] + 32768) >> 16);
-            block[n] = clip[std::clamp(t, -512, 511)];
-        }
-        return;
-    }
-    const int32_t v2 = l.coef_val[1];
-    const int16_t* b2 = d.basis_images[l.coef_pos[1]];
-    for (int n = 0; n < 64; ++n) {
-        int t = int16_t(((v1 * b1[n] + 32768) >> 16) + ((v2 * b2[n] + 32768) >> 16));
-        block[n] = clip[std::clamp(t, -512, 511)];
-    }
-}
-
 namespace {
-
-constexpr int K0 = 8867, K1 = 12539, K2 = -30274, K3 = 4520, K4 = 18205, K5 = -27246,
-              K6 = 19266, K7 = -6393, K8 = -32138, K9 = 23170;
 
 // Eight lanes of 16-bit values: the column pass transforms eight columns at once. The
 // transform's sums wrap to 16 bits, so it runs on unsigned lanes (where wrapping is
@@ -111,35 +55,29 @@ typedef int16_t lanes __attribute__((vector_size(16)));
 typedef uint16_t ulanes __attribute__((vector_size(16)));
 typedef int32_t wide __attribute__((vector_size(32)));
 
-// Upper half of the 32-bit product of a 16-bit value (each lane) and a constant.
-[[maybe_unused]] inline int hi(int a, int k) { return (int32_t(int16_t(a)) * k) >> 16; }
-#if TORVO_SSE2
-// pmulhw is exactly this: the upper 16 bits of each signed 16x16-bit product.
-inline ulanes hi(ulanes a, int k) { return ulanes(_mm_mulhi_epi16(__m128i(a), _mm_set1_epi16(int16_t(k)))); }
+// The eight-point transform of x[0..7], in place (below).
+template <typename T>
+inline void idct8(T* x);
 
-// Rows become columns: lane r of x[k] takes lane k of x[r].
-inline void transpose(ulanes* x) {
-    __m128i a0 = _mm_unpacklo_epi16(__m128i(x[0]), __m128i(x[1])), a1 = _mm_unpackhi_epi16(__m128i(x[0]), __m128i(x[1]));
-    __m128i a2 = _mm_unpacklo_epi16(__m128i(x[2]), __m128i(x[3])), a3 = _mm_unpackhi_epi16(__m128i(x[2]), __m128i(x[3]));
-    __m128i a4 = _mm_unpacklo_epi16(__m128i(x[4]), __m128i(x[5])), a5 = _mm_unpackhi_epi16(__m128i(x[4]), __m128i(x[5]));
-    __m128i a6 = _mm_unpacklo_epi16(__m128i(x[6]), __m128i(x[7])), a7 = _mm_unpackhi_epi16(__m128i(x[6]), __m128i(x[7]));
-    __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
-    __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
-    __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
-    __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-    x[0] = ulanes(_mm_unpacklo_epi64(b0, b4)), x[1] = ulanes(_mm_unpackhi_epi64(b0, b4));
-    x[2] = ulanes(_mm_unpacklo_epi64(b1, b5)), x[3] = ulanes(_mm_unpackhi_epi64(b1, b5));
-    x[4] = ulanes(_mm_unpacklo_epi64(b2, b6)), x[5] = ulanes(_mm_unpackhi_epi64(b2, b6));
-    x[6] = ulanes(_mm_unpacklo_epi64(b3, b7)), x[7] = ulanes(_mm_unpackhi_epi64(b3, b7));
-}
+}  // namespace
+
+}  // namespace torvo
+
+#if TORVO_SSE2
+#include "mpeg/decode/idct_sse2.h"
 #else
-inline ulanes hi(ulanes a, int k) {
-    return ulanes(__builtin_convertvector((__builtin_convertvector(lanes(a), wide) * k) >> 16, lanes));
-}
+#include "mpeg/decode/idct_portable.h"
 #endif
 
-// The eight-point transform of x[0..7], in place. Sums and shifts wrap to 16 bits: in
-// lanes by themselves; for int16_t values where hi() takes its operand and at each store.
+namespace torvo {
+
+namespace {
+
+constexpr int K0 = 8867, K1 = 12539, K2 = -30274, K3 = 4520, K4 = 18205, K5 = -27246,
+              K6 = 19266, K7 = -6393, K8 = -32138, K9 = 23170;
+
+// Sums and shifts wrap to 16 bits: in lanes by themselves; for int16_t values where hi()
+// takes its operand and at each store.
 template <typename T>
 inline void idct8(T* x) {
     const T x0 = x[0], x1 = x[1], x2 = x[2], x3 = x[3], x4 = x[4], x5 = x[5], x6 = x[6], x7 = x[7];
@@ -163,19 +101,24 @@ inline void idct8(T* x) {
 
 }  // namespace
 
+void sparse_idct(const DecoderState& d, int16_t* block) {
+    const coef_list& l = d.coefs;
+    if (l.ncoeff == 0) {
+        std::memset(block, 0, 64 * sizeof(int16_t));
+        return;
+    }
+    if (l.ncoeff == 1 && l.coef_pos[0] == 0) {
+        int16_t dc = int16_t(int16_t(l.coef_val[0] + 4) >> 3);
+        for (int n = 0; n < 64; ++n) block[n] = dc;
+        return;
+    }
+    basis_sum(d, block);
+}
+
 // Row passes, then the column passes eight columns at a time with the final (y + 3) >> 3.
 void fast_idct(int16_t* block) {
     ulanes x[8];
-#if TORVO_SSE2
-    // The row passes eight rows at once on the transposed block.
-    std::memcpy(x, block, sizeof x);
-    transpose(x);
-    idct8(x);
-    transpose(x);
-#else
-    for (int row = 0; row < 8; ++row) idct8(block + 8 * row);
-    std::memcpy(x, block, sizeof x);
-#endif
+    row_passes(block, x);
     idct8(x);
     for (auto& v : x) v = ulanes(lanes(v + 3) >> 3);
     std::memcpy(block, x, sizeof x);

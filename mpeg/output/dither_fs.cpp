@@ -51,7 +51,7 @@ void dither_fs2(Context& c, const RowSource& src, int first_row, int count) {
     int16_t* err_y = o.fs2_err_y.data();
     int16_t* err_cb = o.fs2_err_cb.data();
     int16_t* err_cr = o.fs2_err_cr.data();
-    int rr = c.settings.restricted_range ? 1 : 0;
+    int rr = c.settings.restricted_range == Palette::restricted_range ? 1 : 0;
     for (int j = 0; j < count; ++j) {
         const uint8_t* y = src.luma(j);
         const uint8_t* cbp = src.chroma_b(j);
@@ -114,7 +114,7 @@ void dither_fs4(Context& c, const RowSource& src, int first_row, int count) {
     size_t entries = size_t(src.width) + 2;
     error_buffers(c, o.fs4_err_y, o.fs4_err_cb, o.fs4_err_cr, entries, "Out of memory in dither_fs4\n");
     Fs4Component ly{o.fs4_err_y.data()}, lb{o.fs4_err_cb.data()}, lr{o.fs4_err_cr.data()};
-    int rr = c.settings.restricted_range ? 1 : 0;
+    int rr = c.settings.restricted_range == Palette::restricted_range ? 1 : 0;
     for (int j = 0; j < count; ++j) {
         const uint8_t* y = src.luma(j);
         const uint8_t* cbp = src.chroma_b(j);

@@ -8,7 +8,7 @@ void dither_gray(Context& c, const RowSource& src, int first_row, int count) {
     for (int j = 0; j < count; ++j) {
         const uint8_t* luma = src.luma(j);
         // Without a screen the samples go to the file as they are, with no line between.
-        if (c.settings.adapter >= 0) {
+        if (c.settings.adapter != Adapter::none) {
             uint8_t* line = begin_line(c, size_t(src.width));
             std::memcpy(line, luma, size_t(src.width));
             luma = line;

@@ -28,7 +28,7 @@ void build_tables(Context& c) {
         fatal_error(c, "Out of memory\n");
     }
     for (int i = -8; i <= 263; ++i) o.luma_quant[size_t(i + kLumaBias)] = uint8_t(clip255(i) & 0xF0);
-    bool restricted = c.settings.restricted_range != 0;
+    bool restricted = c.settings.restricted_range == Palette::restricted_range;
     for (int i = -32; i <= 287; ++i) {
         uint8_t v;
         if (i < 0) v = 0x80;
@@ -60,12 +60,32 @@ inline uint8_t ordered_pixel(const uint8_t* t, int y, int cb, int cr) {
     return uint8_t(t[y] | t[256 + cb] | t[512 + cr]);
 }
 
+// Pixels x.. of one line (x a multiple of 4) from the phase tables t of its row.
+inline void ordered_pixels(const uint8_t* t, const uint8_t* y, const uint8_t* cbp, const uint8_t* crp,
+                           uint8_t* line, int x, int width) {
+    const uint8_t* t0 = t;
+    const uint8_t* t1 = t + kPhaseSize;
+    const uint8_t* t2 = t + 2 * kPhaseSize;
+    const uint8_t* t3 = t + 3 * kPhaseSize;
+    cbp += x / 2, crp += x / 2;
+    for (; x + 4 <= width; x += 4, cbp += 2, crp += 2) {
+        line[x] = ordered_pixel(t0, y[x], cbp[0], crp[0]);
+        line[x + 1] = ordered_pixel(t1, y[x + 1], cbp[0], crp[0]);
+        line[x + 2] = ordered_pixel(t2, y[x + 2], cbp[1], crp[1]);
+        line[x + 3] = ordered_pixel(t3, y[x + 3], cbp[1], crp[1]);
+    }
+    for (int k = 0; x < width; ++x, ++k)
+        line[x] = ordered_pixel(t + (x & 3) * kPhaseSize, y[x], cbp[k / 2], crp[k / 2]);
+}
+
 }  // namespace
 
 }  // namespace torvo
 
 #if TORVO_SSE2
 #include "mpeg/output/dither_ordered_sse2.h"
+#else
+#include "mpeg/output/dither_ordered_portable.h"
 #endif
 
 namespace torvo {
@@ -73,35 +93,12 @@ namespace torvo {
 void dither_ordered(Context& c, const RowSource& src, int first_row, int count) {
     if (!c.output.ordered_ready) build_tables(c);
     const uint8_t* phases = c.output.ordered_phases.data();
-#if TORVO_SSE2
-    const bool restricted = c.settings.restricted_range != 0;
-    OrderedRow phase_rows[4];
-    for (int p = 0; p < 4; ++p) phase_rows[p] = ordered_row(kDitherMatrix, p, restricted);
-#endif
+    const OrderedLines lines(kDitherMatrix, c.settings.restricted_range == Palette::restricted_range);
     for (int j = 0; j < count; ++j) {
         int r = first_row + j;
-        const uint8_t* t = phases + (r & 3) * 4 * kPhaseSize;
-        const uint8_t* t0 = t;
-        const uint8_t* t1 = t + kPhaseSize;
-        const uint8_t* t2 = t + 2 * kPhaseSize;
-        const uint8_t* t3 = t + 3 * kPhaseSize;
-        const uint8_t* y = src.luma(j);
-        const uint8_t* cbp = src.chroma_b(j);
-        const uint8_t* crp = src.chroma_r(j);
         uint8_t* line = begin_line(c, size_t(src.width));
-        int x = 0;
-#if TORVO_SSE2
-        x = ordered_sse2(phase_rows[r & 3], restricted, y, cbp, crp, line, src.width);
-        cbp += x / 2, crp += x / 2;
-#endif
-        for (; x + 4 <= src.width; x += 4, cbp += 2, crp += 2) {
-            line[x] = ordered_pixel(t0, y[x], cbp[0], crp[0]);
-            line[x + 1] = ordered_pixel(t1, y[x + 1], cbp[0], crp[0]);
-            line[x + 2] = ordered_pixel(t2, y[x + 2], cbp[1], crp[1]);
-            line[x + 3] = ordered_pixel(t3, y[x + 3], cbp[1], crp[1]);
-        }
-        for (int k = 0; x < src.width; ++x, ++k)
-            line[x] = ordered_pixel(t + (x & 3) * kPhaseSize, y[x], cbp[k / 2], crp[k / 2]);
+        lines.line(phases + (r & 3) * 4 * kPhaseSize, r, src.luma(j), src.chroma_b(j), src.chroma_r(j), line,
+                   src.width);
         emit_line(c, line, size_t(src.width), r);
     }
 }

@@ -1,6 +1,7 @@
-// The ordered dither's SSE2 body (x86-64), for dither_ordered.cpp: sixteen pixels at a
-// time with the values the look-up tables hold, worked out with saturating arithmetic
-// (an 8-bit lane saturates exactly where the tables clamp to 0..255).
+// The ordered dither's SSE2 body (x86-64), for dither_ordered.cpp, which defines
+// ordered_pixels: sixteen pixels at a time with the values the look-up tables hold,
+// worked out with saturating arithmetic (an 8-bit lane saturates exactly where the
+// tables clamp to 0..255).
 #pragma once
 #include <emmintrin.h>
 #include <cstdint>
@@ -42,7 +43,7 @@ inline __m128i chroma_part(__m128i v, const OrderedRow& k, bool restricted) {
 }
 
 // Pixels 0.. of one line in steps of sixteen; returns how many were done.
-int ordered_sse2(const OrderedRow& k, bool restricted, const uint8_t* y, const uint8_t* cbp,
+inline int ordered_sse2(const OrderedRow& k, bool restricted, const uint8_t* y, const uint8_t* cbp,
                  const uint8_t* crp, uint8_t* line, int width) {
     int x = 0;
     for (; x + 16 <= width; x += 16) {
@@ -60,6 +61,21 @@ int ordered_sse2(const OrderedRow& k, bool restricted, const uint8_t* y, const u
     }
     return x;
 }
+
+// The lines of one call: sixteen pixels at a time, the rest through the phase tables.
+struct OrderedLines {
+    OrderedRow rows[4];  // by row & 3
+    bool restricted;
+    OrderedLines(const int8_t (&matrix)[4][4], bool restricted_range) : restricted(restricted_range) {
+        for (int p = 0; p < 4; ++p) rows[p] = ordered_row(matrix, p, restricted);
+    }
+    // Row r of the picture, whose phase tables are t.
+    void line(const uint8_t* t, int r, const uint8_t* y, const uint8_t* cbp, const uint8_t* crp,
+              uint8_t* out, int width) const {
+        int x = ordered_sse2(rows[r & 3], restricted, y, cbp, crp, out, width);
+        ordered_pixels(t, y, cbp, crp, out, x, width);
+    }
+};
 
 }  // namespace
 }  // namespace torvo

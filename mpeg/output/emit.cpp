@@ -5,14 +5,14 @@
 namespace torvo {
 
 uint8_t* begin_line(Context& c, size_t bytes) {
-    std::vector<uint8_t>& line = c.settings.adapter >= 0 ? c.adapter.line_buf : c.output.scratch_line;
+    std::vector<uint8_t>& line = c.settings.adapter != Adapter::none ? c.adapter.line_buf : c.output.scratch_line;
     if (line.size() < bytes) line.resize(bytes);
     return line.data();
 }
 
 void emit_line(Context& c, const uint8_t* line, size_t bytes, int row) {
     if (!c.settings.screen_only) out_bytes(c, line, bytes);
-    if (c.settings.adapter >= 0) screen_write(c, line, row);
+    if (c.settings.adapter != Adapter::none) screen_write(c, line, row);
 }
 
 }  // namespace torvo

@@ -28,7 +28,7 @@ void dither_truecolor(Context& c, const RowSource& src, int first_row, int count
 
 // The line a method fills for picture row r: bytes bytes long.
 uint8_t* begin_line(Context& c, size_t bytes);
-// The finished line to the raw file (unless screen_only) and the screen (adapter >= 0).
+// The finished line to the raw file (unless screen_only) and the screen (an adapter chosen).
 void emit_line(Context& c, const uint8_t* line, size_t bytes, int row);
 
 inline int clip255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }

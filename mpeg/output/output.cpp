@@ -15,15 +15,15 @@ void init_output(Context& c) {
     const Settings& s = c.settings;
     OutputState& o = c.output;
     int width = picture_width(c), height = picture_height(c);
-    bool true_colour = s.dither == 4;
+    bool true_colour = s.dither == Dither::truecolor;
     raw_frame_size(c, width, height, true_colour);  // a picture of no pixels ends here
 
     if (!s.screen_only) write_raw_header(c, uint16_t(width), uint16_t(height), true_colour);
-    o.palette = build_palette(s.dither == 3, s.restricted_range != 0);
+    o.palette = build_palette(s.dither == Dither::gray, s.restricted_range == Palette::restricted_range);
     if (!s.screen_only && !true_colour) out_bytes(c, o.palette.data(), o.palette.size());
     for (size_t i = 0; i < o.palette.size(); ++i) o.dac_table[i] = uint8_t(o.palette[i] >> 2);
 
-    if (s.adapter >= 0) {
+    if (s.adapter != Adapter::none) {
         c.adapter.line_buf.resize(size_t(width) * (s.true_colour ? 3 : 1));
         set_graphics_mode(c, width, height);
         if (!s.true_colour) load_dac(c, o.dac_table.data());
@@ -75,14 +75,14 @@ void output_rows(Context& c, int row_y, int nlines) {
     if (!src.y || nlines <= 0) return;
     // Rows of one picture come top to bottom: a row at or above the last one starts the
     // next picture (its first rows may have been lost to a decoding error).
-    if (c.settings.adapter >= 0 && row_y <= c.output.last_output_row) pace_picture(c);
+    if (c.settings.adapter != Adapter::none && row_y <= c.output.last_output_row) pace_picture(c);
     c.output.last_output_row = row_y;
 
     switch (c.settings.dither) {
-    case 1: dither_fs2(c, src, row_y, nlines); break;
-    case 2: dither_fs4(c, src, row_y, nlines); break;
-    case 3: dither_gray(c, src, row_y, nlines); break;
-    case 4: dither_truecolor(c, src, row_y, nlines); break;
+    case Dither::fs2: dither_fs2(c, src, row_y, nlines); break;
+    case Dither::fs4: dither_fs4(c, src, row_y, nlines); break;
+    case Dither::gray: dither_gray(c, src, row_y, nlines); break;
+    case Dither::truecolor: dither_truecolor(c, src, row_y, nlines); break;
     default: dither_ordered(c, src, row_y, nlines); break;
     }
 }

@@ -93,7 +93,7 @@ void play_raw_file(Context& c, const char* file_name, uint32_t bytes_per_line, u
     uint32_t bytes_per_pixel = c.settings.true_colour ? 3 : 1;  // centred in whole pixels
     uint32_t x_offset = uint32_t(m.XResolution - w) / bytes_per_pixel / 2 * bytes_per_pixel;
     uint32_t y_offset = uint32_t(m.YResolution - n) / 2;
-    bool draw = c.settings.adapter >= 0;
+    bool draw = c.settings.adapter != Adapter::none;
     bool paused = false;
 
     for (;;) {
@@ -150,7 +150,7 @@ void play_raw(Context& c, const char* file_name) {
 
     // With no adapter (a raw file named with a second file and no -s) the frames are
     // read and counted but the screen is left alone.
-    bool screen = c.settings.adapter >= 0;
+    bool screen = c.settings.adapter != Adapter::none;
     if (screen) {
         set_graphics_mode(c, int(width), int(height));
         if (!c.settings.true_colour) load_raw_palette(c, file_name);

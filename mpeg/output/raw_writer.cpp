@@ -12,7 +12,7 @@ namespace {
 // Where a raw file of `length` bytes ends when cut back to its header and whole frames
 // (`length` itself while it holds no more than the header).
 uint64_t whole_frames_end(Context& c, uint64_t length) {
-    bool true_colour = c.settings.dither == 4;
+    bool true_colour = c.settings.dither == Dither::truecolor;
     uint64_t header = true_colour ? kRawTrueColourHeaderSize : kRawHeaderSize;
     uint64_t frame = uint64_t(std::max(picture_width(c), 0)) * uint64_t(std::max(picture_height(c), 0)) *
                      (true_colour ? 3 : 1);
@@ -37,7 +37,7 @@ void end_at_whole_frame(Context& c, uint64_t length) {
     o.raw_file = -1;
     o.out_buf.clear();
     uint64_t end = whole_frames_end(c, length);
-    uint64_t header = c.settings.dither == 4 ? kRawTrueColourHeaderSize : kRawHeaderSize;
+    uint64_t header = c.settings.dither == Dither::truecolor ? kRawTrueColourHeaderSize : kRawHeaderSize;
     const char* name = c.settings.output_name.c_str();
     if (end <= header) {
         bool ours = dos.same_file(handle, name);
@@ -129,7 +129,7 @@ void pad_to_frame(Context& c, uint32_t frame_size, uint32_t header_size) {
 }
 
 void pad_frame(Context& c) {
-    bool true_colour = c.settings.dither == 4;
+    bool true_colour = c.settings.dither == Dither::truecolor;
     uint32_t frame = raw_frame_size(c, picture_width(c), picture_height(c), true_colour);
     pad_to_frame(c, frame, true_colour ? kRawTrueColourHeaderSize : kRawHeaderSize);
 }

@@ -46,8 +46,8 @@ bool option_number(const char** word, int16_t* value) {
 
 void parse_options(Context& c, int* argc, char*** argv) {
     Settings& s = c.settings;
-    s.restricted_range = 1;
-    s.adapter = -1;
+    s.restricted_range = Palette::restricted_range;
+    s.adapter = Adapter::none;
     while (*argc > 1 && (*argv)[1][0] == '-') {
         for (const char* p = (*argv)[1] + 1; *p; ++p) {
             int16_t n = 0;
@@ -57,7 +57,7 @@ void parse_options(Context& c, int* argc, char*** argv) {
                 break;
             case 'D':
                 if (!option_number(&p, &n) || n < 0 || n > 4) fatal_error(c, "Invalid dithering option\n");
-                s.dither = n;
+                s.dither = Dither(n);
                 break;
             case 'L':
                 if (!option_number(&p, &n)) fatal_error(c, "Invalid delay option\n");
@@ -65,14 +65,14 @@ void parse_options(Context& c, int* argc, char*** argv) {
                 break;
             case 'P':
                 if (!option_number(&p, &n) || n < 0 || n > 1) fatal_error(c, "Invalid palette option\n");
-                s.restricted_range = n;
+                s.restricted_range = Palette(n);
                 break;
             case 'Q':
                 s.quiet = 1;
                 break;
             case 'S':
                 if (!option_number(&p, &n) || n < 0 || n > 10) fatal_error(c, "Invalid screen option\n");
-                s.adapter = n;
+                s.adapter = Adapter(n);
                 break;
             case 'V':
                 s.verbose = int16_t(s.verbose + 1);
@@ -85,15 +85,15 @@ void parse_options(Context& c, int* argc, char*** argv) {
         ++*argv;
         --*argc;
     }
-    if (s.adapter >= 0) s.quiet = 1;
+    if (s.adapter != Adapter::none) s.quiet = 1;
     if (s.quiet) s.verbose = 0;
     if (*argc == 2) {
-        if (s.adapter < 0) s.adapter = 0;
+        if (s.adapter == Adapter::none) s.adapter = Adapter::vga;
         s.quiet = 1;
         s.verbose = 0;
         s.screen_only = 1;
     }
-    s.true_colour = s.dither == 4 ? 1 : 0;
+    s.true_colour = s.dither == Dither::truecolor ? 1 : 0;
     if (*argc != 2 && *argc != 3) {
         out_printf(c, "%s", kBanner);
         fatal_error(c, "%s", kUsage);

@@ -100,7 +100,7 @@ void decode_stream(Context& c) {
     }
     end_audio(c, by_key);
     close_input(c);
-    if (s.adapter >= 0) text_mode(c);
+    if (s.adapter != Adapter::none) text_mode(c);
     int32_t elapsed = time_hundredths(c) - start;
     if (!s.quiet) out_printf(c, "decoding time: %lds\n", long(rounded_seconds(elapsed)));
 }
@@ -137,7 +137,7 @@ int run(int argc, char** argv, pc::Machine& machine) {
         close_raw_file_after_failure(c, c.stream.at_eof && e.end_of_stream);
         end_audio(c, true);
         close_input(c);
-        if (c.settings.adapter >= 0 || c.settings.display_active) text_mode(c);
+        if (c.settings.adapter != Adapter::none || c.settings.display_active) text_mode(c);
         err_printf(c, "%s", e.message.c_str());
         return 1;
     } catch (const pc::ProgramExit& e) {

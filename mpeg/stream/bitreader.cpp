@@ -10,33 +10,33 @@ namespace {
 constexpr size_t kBlockSize = 64 * 1024;
 constexpr uint64_t kZeroBytes = 4;   // supplied past the end of the file, once per run
 
-// The byte at index s.loaded of the stream as the window sees it: the file's bytes,
+// The byte at index st.loaded of the stream as the window sees it: the file's bytes,
 // FFh for any of the first four the file lacks, then zeros.
 void read_block(Context& c) {
-    StreamState& s = c.stream;
-    if (s.block.empty()) s.block.resize(kBlockSize);
-    s.block_pos = s.block_len = 0;
+    StreamState& st = c.stream;
+    if (st.block.empty()) st.block.resize(kBlockSize);
+    st.block_pos = st.block_len = 0;
     pc::DosResult r{true, 0};
-    if (s.system.active)
-        r = {false, uint32_t(demux_read(c, s.block.data(), s.block.size()))};
-    else if (s.input_file >= 0)
-        r = c.machine.dos().read(uint16_t(s.input_file), s.block.data(), uint32_t(s.block.size()));
+    if (st.system.active)
+        r = {false, uint32_t(demux_read(c, st.block.data(), st.block.size()))};
+    else if (st.input_file >= 0)
+        r = c.machine.dos().read(uint16_t(st.input_file), st.block.data(), uint32_t(st.block.size()));
     // A read error counts as the end of the file.
     if (r.ok() && r.value > 0) {
-        s.block_len = r.value;
-        s.file_read += r.value;
+        st.block_len = r.value;
+        st.file_read += r.value;
     } else {
-        s.at_eof = true;
-        s.file_size = s.file_read;
-        s.load_limit = std::max<uint64_t>(s.file_size, 4) + kZeroBytes;
+        st.at_eof = true;
+        st.file_size = st.file_read;
+        st.load_limit = std::max<uint64_t>(st.file_size, 4) + kZeroBytes;
     }
 }
 
 uint8_t next_byte(Context& c) {
-    StreamState& s = c.stream;
-    if (s.block_pos == s.block_len && !s.at_eof) read_block(c);
-    if (s.block_pos < s.block_len) return s.block[s.block_pos++];
-    return s.loaded < 4 ? 0xFF : 0x00;
+    StreamState& st = c.stream;
+    if (st.block_pos == st.block_len && !st.at_eof) read_block(c);
+    if (st.block_pos < st.block_len) return st.block[st.block_pos++];
+    return st.loaded < 4 ? 0xFF : 0x00;
 }
 
 [[noreturn]] void end_of_file(Context& c) {
@@ -47,37 +47,37 @@ uint8_t next_byte(Context& c) {
 }  // namespace
 
 size_t read_input_start(Context& c, uint8_t* out, size_t n) {
-    StreamState& s = c.stream;
-    if (s.file_read == 0 && !s.at_eof) read_block(c);
-    n = std::min(n, s.block_len);
-    std::copy(s.block.begin(), s.block.begin() + std::ptrdiff_t(n), out);
+    StreamState& st = c.stream;
+    if (st.file_read == 0 && !st.at_eof) read_block(c);
+    n = std::min(n, st.block_len);
+    std::copy(st.block.begin(), st.block.begin() + std::ptrdiff_t(n), out);
     return n;
 }
 
 void initbits(Context& c) {
     // The block and the file position stay as read_input_start left them.
-    StreamState& s = c.stream;
-    s.block_pos = 0;
-    s.window = 0;
-    s.nbits = 0;
-    s.loaded = 0;
+    StreamState& st = c.stream;
+    st.block_pos = 0;
+    st.window = 0;
+    st.nbits = 0;
+    st.loaded = 0;
     refill_window(c);
 }
 
 void refill_window(Context& c) {
-    StreamState& s = c.stream;
-    while (s.nbits <= 56 && s.loaded < s.load_limit) {
-        if (s.block_len - s.block_pos >= 8) {
-            take_whole_bytes(s);
+    StreamState& st = c.stream;
+    while (st.nbits <= 56 && st.loaded < st.load_limit) {
+        if (st.block_len - st.block_pos >= 8) {
+            take_whole_bytes(st);
             break;
         }
         uint8_t byte = next_byte(c);
-        s.window |= uint64_t(byte) << (56 - s.nbits);
-        s.nbits += 8;
-        s.loaded += 1;
+        st.window |= uint64_t(byte) << (56 - st.nbits);
+        st.nbits += 8;
+        st.loaded += 1;
     }
     // Only past the last zero byte can fewer than 32 bits remain.
-    if (s.nbits < 32) end_of_file(c);
+    if (st.nbits < 32) end_of_file(c);
 }
 
 void next_start_code(Context& c) {
@@ -86,10 +86,10 @@ void next_start_code(Context& c) {
 }
 
 bool find_start_code(Context& c) {
-    StreamState& s = c.stream;
-    flushbits(c, s.nbits & 7);
+    StreamState& st = c.stream;
+    flushbits(c, st.nbits & 7);
     while (showbits(c, 24) != 1) {
-        if (s.at_eof && bit_position(c) + 8 > 8 * (s.load_limit - kZeroBytes)) return false;
+        if (st.at_eof && bit_position(c) + 8 > 8 * (st.load_limit - kZeroBytes)) return false;
         flushbits(c, 8);
     }
     return true;
@@ -100,9 +100,9 @@ int64_t input_position(const Context& c, int64_t stream_offset) {
 }
 
 int64_t file_position(const Context& c) {
-    const StreamState& s = c.stream;
+    const StreamState& st = c.stream;
     uint64_t fetched = (bit_position(c) + 39) / 8;
-    if (s.at_eof) fetched = std::min(fetched, s.file_size);
+    if (st.at_eof) fetched = std::min(fetched, st.file_size);
     return int64_t(fetched);
 }
 

@@ -33,23 +33,23 @@ void refill_window(Context& c);   // ends the program when more bits are consume
 // As many whole bytes from the block as fit in the window (at least 8 must be left in
 // the block), loaded as one big-endian word. The bits of a partial byte below them are
 // the stream's own and are laid in again, unchanged, by the next refill.
-inline void take_whole_bytes(StreamState& s) {
+inline void take_whole_bytes(StreamState& st) {
     uint64_t word;
-    std::memcpy(&word, s.block.data() + s.block_pos, sizeof word);
+    std::memcpy(&word, st.block.data() + st.block_pos, sizeof word);
     if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-    s.window |= word >> s.nbits;
-    int take = (64 - s.nbits) >> 3;
-    s.block_pos += size_t(take);
-    s.loaded += uint64_t(take);
-    s.nbits += take * 8;
+    st.window |= word >> st.nbits;
+    int take = (64 - st.nbits) >> 3;
+    st.block_pos += size_t(take);
+    st.loaded += uint64_t(take);
+    st.nbits += take * 8;
 }
 
 // Tops up the window once fewer than 40 bits are valid; the common case, eight bytes or
 // more left in the block, needs no end-of-file test and is done in line.
 inline void top_up(Context& c) {
-    StreamState& s = c.stream;
-    if (s.nbits >= 40) return;
-    if (s.block_len - s.block_pos >= 8) take_whole_bytes(s);
+    StreamState& st = c.stream;
+    if (st.nbits >= 40) return;
+    if (st.block_len - st.block_pos >= 8) take_whole_bytes(st);
     else refill_window(c);
 }
 
@@ -60,9 +60,9 @@ inline uint32_t showbits(Context& c, int n) {
 
 // Consumes n bits (0-32).
 inline void flushbits(Context& c, int n) {
-    StreamState& s = c.stream;
-    s.window <<= n;
-    s.nbits -= n;
+    StreamState& st = c.stream;
+    st.window <<= n;
+    st.nbits -= n;
     top_up(c);
 }
 
@@ -76,10 +76,10 @@ inline uint32_t getbits(Context& c, int n) {
 // past the end of the file fatal at once, a stream without an end code would fail
 // inside its last macroblock, whose bits are all there.
 inline uint32_t get1bit(Context& c) {
-    StreamState& s = c.stream;
-    uint32_t bit = uint32_t(s.window >> 63);
-    s.window <<= 1;
-    s.nbits -= 1;
+    StreamState& st = c.stream;
+    uint32_t bit = uint32_t(st.window >> 63);
+    st.window <<= 1;
+    st.nbits -= 1;
     top_up(c);
     return bit;
 }

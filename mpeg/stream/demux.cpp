@@ -13,32 +13,32 @@ constexpr size_t kBufferSize = 2 * 65536 + 4096;
 // Video bytes the bit reader may hold from before the block being filled.
 constexpr uint64_t kWindowReach = 64;
 
-// At least n bytes from d.pos when the stream has them; returns the bytes there (up to n).
+// At least n bytes from sys.pos when the stream has them; returns the bytes there (up to n).
 size_t ensure(Context& c, size_t n) {
-    SystemState& d = c.stream.system;
-    if (d.len - d.pos >= n) return n;
-    if (d.pos > 0) {
-        std::memmove(d.buf.data(), d.buf.data() + d.pos, d.len - d.pos);
-        d.len -= d.pos;
-        d.buf_offset += d.pos;
-        d.pos = 0;
+    SystemState& sys = c.stream.system;
+    if (sys.len - sys.pos >= n) return n;
+    if (sys.pos > 0) {
+        std::memmove(sys.buf.data(), sys.buf.data() + sys.pos, sys.len - sys.pos);
+        sys.len -= sys.pos;
+        sys.buf_offset += sys.pos;
+        sys.pos = 0;
     }
-    while (d.len < n && !d.source_end) {
-        size_t r = source_read(c, d.buf.data() + d.len, d.buf.size() - d.len);
-        if (r == 0) d.source_end = true;
-        d.len += r;
+    while (sys.len < n && !sys.source_end) {
+        size_t r = source_read(c, sys.buf.data() + sys.len, sys.buf.size() - sys.len);
+        if (r == 0) sys.source_end = true;
+        sys.len += r;
     }
-    return std::min(n, d.len);
+    return std::min(n, sys.len);
 }
 
 // Passes over n bytes; false when the stream ends first.
 bool skip(Context& c, uint64_t n) {
-    SystemState& d = c.stream.system;
+    SystemState& sys = c.stream.system;
     while (n > 0) {
         size_t have = ensure(c, 1);
         if (have == 0) return false;
-        size_t take = size_t(std::min<uint64_t>(n, d.len - d.pos));
-        d.pos += take;
+        size_t take = size_t(std::min<uint64_t>(n, sys.len - sys.pos));
+        sys.pos += take;
         n -= take;
     }
     return true;
@@ -47,16 +47,16 @@ bool skip(Context& c, uint64_t n) {
 // To the next start code of the system layer (a pack, a system header, a packet or the
 // end code): garbage between packs, the rest of a cut pack. False at the stream's end.
 bool resync(Context& c) {
-    SystemState& d = c.stream.system;
+    SystemState& sys = c.stream.system;
     for (;;) {
         if (ensure(c, 4) < 4) return false;
-        const uint8_t* b = d.buf.data();
-        for (size_t i = d.pos; i + 4 <= d.len; ++i)
+        const uint8_t* b = sys.buf.data();
+        for (size_t i = sys.pos; i + 4 <= sys.len; ++i)
             if (b[i] == 0 && b[i + 1] == 0 && b[i + 2] == 1 && b[i + 3] >= kEndCode) {
-                d.pos = i;
+                sys.pos = i;
                 return true;
             }
-        d.pos = d.len - 3;
+        sys.pos = sys.len - 3;
     }
 }
 
@@ -108,69 +108,69 @@ bool packet_header(const uint8_t* p, size_t size, size_t* header, SystemPacket* 
 // The longest packet header: 16 stuffing bytes, STD fields, PTS and DTS.
 constexpr size_t kMaxHeader = 16 + 2 + 10;
 
-// A packet whose start code is at d.pos: its video payload is next, or it is passed
+// A packet whose start code is at sys.pos: its video payload is next, or it is passed
 // over. False when the stream ends inside it.
 bool packet(Context& c, uint8_t id) {
-    SystemState& d = c.stream.system;
+    SystemState& sys = c.stream.system;
     if (ensure(c, 6) < 6) return false;
-    const size_t length = size_t(d.buf[d.pos + 4]) << 8 | d.buf[d.pos + 5];
-    const bool video = id >= 0xE0 && id <= 0xEF && (d.video_id < 0 || id == d.video_id);
-    const bool audio = id >= 0xC0 && id <= 0xDF && d.packet_sink;
+    const size_t length = size_t(sys.buf[sys.pos + 4]) << 8 | sys.buf[sys.pos + 5];
+    const bool video = id >= 0xE0 && id <= 0xEF && (sys.video_id < 0 || id == sys.video_id);
+    const bool audio = id >= 0xC0 && id <= 0xDF && sys.packet_sink;
     if (!video && !audio) return skip(c, 6 + uint64_t(length));
 
     const size_t body = video ? std::min(length, kMaxHeader + 1) : length;
     const size_t have = ensure(c, 6 + body) - 6;
     SystemPacket p;
     p.stream_id = id;
-    p.file_offset = file_offset_of_system(d, d.buf_offset + d.pos);
+    p.file_offset = file_offset_of_system(sys, sys.buf_offset + sys.pos);
     size_t header = 0;
-    if (!packet_header(d.buf.data() + d.pos + 6, std::min(body, have), &header, &p))
+    if (!packet_header(sys.buf.data() + sys.pos + 6, std::min(body, have), &header, &p))
         return skip(c, 6 + uint64_t(length));
     if (audio) {
-        p.data = d.buf.data() + d.pos + 6 + header;
+        p.data = sys.buf.data() + sys.pos + 6 + header;
         p.size = have - header;  // a packet cut by the end of the file gives what is there
-        d.packet_sink(p);
+        sys.packet_sink(p);
         return skip(c, 6 + uint64_t(length));
     }
-    d.video_id = id;
-    if (p.has_pts && !d.has_video_pts) d.has_video_pts = true, d.first_video_pts = p.pts;
-    d.pos += 6 + header;
-    d.payload_left = length - header;
-    if (d.payload_left > 0) d.segments.push_back({d.video_delivered, d.buf_offset + d.pos});
+    sys.video_id = id;
+    if (p.has_pts && !sys.has_video_pts) sys.has_video_pts = true, sys.first_video_pts = p.pts;
+    sys.pos += 6 + header;
+    sys.payload_left = length - header;
+    if (sys.payload_left > 0) sys.segments.push_back({sys.video_delivered, sys.buf_offset + sys.pos});
     return true;
 }
 
 // Walks the system layer up to the next video payload, or to the stream's end.
 void next_payload(Context& c) {
-    SystemState& d = c.stream.system;
-    while (!d.ended && d.payload_left == 0) {
+    SystemState& sys = c.stream.system;
+    while (!sys.ended && sys.payload_left == 0) {
         if (ensure(c, 4) < 4) {
-            d.ended = true;
+            sys.ended = true;
             break;
         }
-        const uint8_t* b = d.buf.data() + d.pos;
+        const uint8_t* b = sys.buf.data() + sys.pos;
         const uint8_t id = b[3];
         if (b[0] != 0 || b[1] != 0 || b[2] != 1 || id < kEndCode) {
-            if (!resync(c)) d.ended = true;
+            if (!resync(c)) sys.ended = true;
             continue;
         }
         if (id == kEndCode) {
-            d.ended = true;
+            sys.ended = true;
         } else if (id == kPackId) {
             const bool whole = ensure(c, 12) == 12;
-            const uint8_t marker = d.buf[d.pos + 4];
-            if (whole && (marker & 0xC0) == 0x40 && !d.pack_seen) refuse_mpeg2(c);
+            const uint8_t marker = sys.buf[sys.pos + 4];
+            if (whole && (marker & 0xC0) == 0x40 && !sys.pack_seen) refuse_mpeg2(c);
             if (whole && (marker & 0xF0) == 0x20) {
-                d.pack_seen = true;
-                d.pos += 12;
+                sys.pack_seen = true;
+                sys.pos += 12;
             } else {
-                d.pos += 4;  // not a pack header of this stream: look for the next start code
+                sys.pos += 4;  // not a pack header of this stream: look for the next start code
             }
         } else if (id == kSystemHeaderId) {
-            if (ensure(c, 6) < 6) d.ended = true;
-            else if (!skip(c, 6 + (uint64_t(d.buf[d.pos + 4]) << 8 | d.buf[d.pos + 5]))) d.ended = true;
+            if (ensure(c, 6) < 6) sys.ended = true;
+            else if (!skip(c, 6 + (uint64_t(sys.buf[sys.pos + 4]) << 8 | sys.buf[sys.pos + 5]))) sys.ended = true;
         } else if (!packet(c, id)) {
-            d.ended = true;
+            sys.ended = true;
         }
     }
 }
@@ -178,67 +178,67 @@ void next_payload(Context& c) {
 }  // namespace
 
 void start_system_stream(Context& c, bool video_cd, uint64_t data_start) {
-    StreamState& s = c.stream;
-    SystemState& d = s.system;
-    d.active = true;
-    d.video_cd = video_cd;
-    d.data_start = data_start;
-    d.initial.assign(s.block.begin(), s.block.begin() + std::ptrdiff_t(s.block_len));
-    d.initial_pos = std::min<size_t>(d.initial.size(), video_cd ? size_t(data_start) : 0);
-    if (video_cd) d.sector.resize(kSectorSize);
-    d.buf.resize(kBufferSize);
+    StreamState& st = c.stream;
+    SystemState& sys = st.system;
+    sys.active = true;
+    sys.video_cd = video_cd;
+    sys.data_start = data_start;
+    sys.initial.assign(st.block.begin(), st.block.begin() + std::ptrdiff_t(st.block_len));
+    sys.initial_pos = std::min<size_t>(sys.initial.size(), video_cd ? size_t(data_start) : 0);
+    if (video_cd) sys.sector.resize(kSectorSize);
+    sys.buf.resize(kBufferSize);
     // The bit reader starts over, on the video stream.
-    s.block_pos = s.block_len = 0;
-    s.file_read = 0;
+    st.block_pos = st.block_len = 0;
+    st.file_read = 0;
 }
 
 size_t demux_read(Context& c, uint8_t* out, size_t n) {
-    SystemState& d = c.stream.system;
+    SystemState& sys = c.stream.system;
     // Only the segments of bytes the bit reader may still look at are kept.
-    const uint64_t oldest = d.video_delivered > kWindowReach ? d.video_delivered - kWindowReach : 0;
+    const uint64_t oldest = sys.video_delivered > kWindowReach ? sys.video_delivered - kWindowReach : 0;
     size_t keep = 0;
-    while (keep + 1 < d.segments.size() && d.segments[keep + 1].video <= oldest) ++keep;
-    d.segments.erase(d.segments.begin(), d.segments.begin() + std::ptrdiff_t(keep));
+    while (keep + 1 < sys.segments.size() && sys.segments[keep + 1].video <= oldest) ++keep;
+    sys.segments.erase(sys.segments.begin(), sys.segments.begin() + std::ptrdiff_t(keep));
 
     size_t got = 0;
     while (got < n) {
         next_payload(c);
-        if (d.payload_left == 0) break;
+        if (sys.payload_left == 0) break;
         size_t have = ensure(c, 1);
         if (have == 0) {  // the file ends inside the packet
-            d.payload_left = 0;
-            d.ended = true;
+            sys.payload_left = 0;
+            sys.ended = true;
             break;
         }
-        size_t take = std::min({n - got, d.payload_left, d.len - d.pos});
-        const size_t cut = system_code_in(d.buf.data(), d.pos, d.pos + take) - d.pos;
+        size_t take = std::min({n - got, sys.payload_left, sys.len - sys.pos});
+        const size_t cut = system_code_in(sys.buf.data(), sys.pos, sys.pos + take) - sys.pos;
         if (cut < take) {
             take = cut;
-            d.payload_left = take;
+            sys.payload_left = take;
         }
-        std::memcpy(out + got, d.buf.data() + d.pos, take);
-        d.pos += take;
-        d.payload_left -= take;
-        d.video_delivered += take;
+        std::memcpy(out + got, sys.buf.data() + sys.pos, take);
+        sys.pos += take;
+        sys.payload_left -= take;
+        sys.video_delivered += take;
         got += take;
     }
-    if (got == 0 && d.video_id < 0)
+    if (got == 0 && sys.video_id < 0)
         fatal_error(c, "No MPEG-1 video stream in %s\n", c.settings.input_name.c_str());
     return got;
 }
 
 int64_t file_offset_of_video(const Context& c, int64_t video_offset) {
-    const SystemState& d = c.stream.system;
-    if (!d.active || video_offset < 0 || d.segments.empty()) return video_offset;
+    const SystemState& sys = c.stream.system;
+    if (!sys.active || video_offset < 0 || sys.segments.empty()) return video_offset;
     // One past the byte before: where a start code ends, even when the next byte lies
     // in the next packet.
     const bool after_byte = video_offset > 0;
     const uint64_t byte = uint64_t(video_offset) - (after_byte ? 1 : 0);
-    auto next = std::upper_bound(d.segments.begin(), d.segments.end(), byte,
+    auto next = std::upper_bound(sys.segments.begin(), sys.segments.end(), byte,
                                  [](uint64_t v, const SystemState::Segment& s) { return v < s.video; });
-    const SystemState::Segment& s = next == d.segments.begin() ? *next : *(next - 1);
+    const SystemState::Segment& s = next == sys.segments.begin() ? *next : *(next - 1);
     const uint64_t within = byte > s.video ? byte - s.video : 0;
-    return int64_t(file_offset_of_system(d, s.system + within) + (after_byte ? 1 : 0));
+    return int64_t(file_offset_of_system(sys, s.system + within) + (after_byte ? 1 : 0));
 }
 
 }  // namespace torvo

@@ -26,6 +26,6 @@ int64_t file_offset_of_video(const Context& c, int64_t video_offset);
 
 // The system stream's bytes from the file (in system_source.cpp).
 size_t source_read(Context& c, uint8_t* out, size_t n);
-uint64_t file_offset_of_system(const SystemState& d, uint64_t system_offset);
+uint64_t file_offset_of_system(const SystemState& sys, uint64_t system_offset);
 
 }  // namespace torvo

@@ -110,12 +110,12 @@ void read_sequence_header(Context& c) {
 
     // The frame stores and the output keep the size the first picture was set up
     // with; a later sequence header announcing another is noted once and ignored.
-    StreamState& s = c.stream;
-    if (s.picture_read && (horizontal != sp.horizontal_size || vertical != sp.vertical_size)) {
-        if (!s.size_change_reported && !c.settings.quiet)
+    StreamState& st = c.stream;
+    if (st.picture_read && (horizontal != sp.horizontal_size || vertical != sp.vertical_size)) {
+        if (!st.size_change_reported && !c.settings.quiet)
             out_printf(c, "Picture size %dx%d ignored: the stream started with %dx%d\n", horizontal,
                        vertical, sp.horizontal_size, sp.vertical_size);
-        s.size_change_reported = true;
+        st.size_change_reported = true;
     } else {
         sp.horizontal_size = horizontal;
         sp.vertical_size = vertical;

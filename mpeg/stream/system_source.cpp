@@ -12,11 +12,11 @@ namespace {
 
 // Bytes of the file in order: first those read before the kind was known.
 size_t file_read(Context& c, uint8_t* out, size_t n) {
-    SystemState& d = c.stream.system;
-    if (d.initial_pos < d.initial.size()) {
-        size_t take = std::min(n, d.initial.size() - d.initial_pos);
-        std::memcpy(out, d.initial.data() + d.initial_pos, take);
-        d.initial_pos += take;
+    SystemState& sys = c.stream.system;
+    if (sys.initial_pos < sys.initial.size()) {
+        size_t take = std::min(n, sys.initial.size() - sys.initial_pos);
+        std::memcpy(out, sys.initial.data() + sys.initial_pos, take);
+        sys.initial_pos += take;
         return take;
     }
     if (c.stream.input_file < 0) return 0;
@@ -38,27 +38,27 @@ size_t file_read_full(Context& c, uint8_t* out, size_t n) {
 }  // namespace
 
 size_t source_read(Context& c, uint8_t* out, size_t n) {
-    SystemState& d = c.stream.system;
-    if (!d.video_cd) return file_read(c, out, n);
+    SystemState& sys = c.stream.system;
+    if (!sys.video_cd) return file_read(c, out, n);
     size_t got = 0;
     while (got < n) {
-        if (d.sector_pos == d.sector_len) {
-            size_t raw = file_read_full(c, d.sector.data(), kSectorSize);
+        if (sys.sector_pos == sys.sector_len) {
+            size_t raw = file_read_full(c, sys.sector.data(), kSectorSize);
             if (raw <= kSectorHeader) break;
-            d.sector_pos = kSectorHeader;
-            d.sector_len = std::min(raw, kSectorHeader + kSectorData);
+            sys.sector_pos = kSectorHeader;
+            sys.sector_len = std::min(raw, kSectorHeader + kSectorData);
         }
-        size_t take = std::min(n - got, d.sector_len - d.sector_pos);
-        std::memcpy(out + got, d.sector.data() + d.sector_pos, take);
-        d.sector_pos += take;
+        size_t take = std::min(n - got, sys.sector_len - sys.sector_pos);
+        std::memcpy(out + got, sys.sector.data() + sys.sector_pos, take);
+        sys.sector_pos += take;
         got += take;
     }
     return got;
 }
 
-uint64_t file_offset_of_system(const SystemState& d, uint64_t system_offset) {
-    if (!d.video_cd) return system_offset;
-    return d.data_start + system_offset / kSectorData * kSectorSize + kSectorHeader + system_offset % kSectorData;
+uint64_t file_offset_of_system(const SystemState& sys, uint64_t system_offset) {
+    if (!sys.video_cd) return system_offset;
+    return sys.data_start + system_offset / kSectorData * kSectorSize + kSectorHeader + system_offset % kSectorData;
 }
 
 }  // namespace torvo

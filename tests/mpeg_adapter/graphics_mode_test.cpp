@@ -2,14 +2,15 @@
 #include "mpeg/adapter/adapter.h"
 #include "mpeg/player/console.h"
 #include "pc/video/video.h"
-#include "tests/support/captured_output.h"
+#include "tests/mpeg_adapter/adapters.h"
 
 namespace {
 
-using test_support::headless;
+using torvo::Adapter;
+using torvo_test::headless;
 
 struct Centring {
-    int adapter;
+    Adapter adapter;
     bool true_colour;
     int x_offset, y_offset, line_bytes;
 };
@@ -17,21 +18,24 @@ struct Centring {
 // A 352x240 picture on every adapter: cut on the 320x200 screens, centred on 640x480.
 TEST(GraphicsMode, CentresA352x240Picture) {
     const Centring cases[] = {
-        {0, false, -16, -20, 320},
-        {2, false, 144, 120, 352}, {3, false, 144, 120, 352}, {4, false, 144, 120, 352},
-        {5, false, 144, 120, 352}, {6, false, 144, 120, 352}, {7, false, 144, 120, 352},
-        {8, false, 144, 120, 352}, {9, false, 144, 120, 352}, {10, false, 144, 120, 352},
+        {Adapter::vga, false, -16, -20, 320},
+        {Adapter::et4000, false, 144, 120, 352},  {Adapter::et3000, false, 144, 120, 352},
+        {Adapter::video7, false, 144, 120, 352},  {Adapter::paradise, false, 144, 120, 352},
+        {Adapter::trident, false, 144, 120, 352}, {Adapter::chips_and_tech, false, 144, 120, 352},
+        {Adapter::ati, false, 144, 120, 352},     {Adapter::orchid, false, 144, 120, 352},
+        {Adapter::oaktech, false, 144, 120, 352},
     };
     for (const auto& k : cases) {
         pc::Machine m(headless());
         torvo::Context c(m);
-        c.settings.adapter = int16_t(k.adapter);
+        SCOPED_TRACE(torvo_test::name(k.adapter));
+        c.settings.adapter = k.adapter;
         c.settings.true_colour = k.true_colour;
         torvo::set_graphics_mode(c, 352, 240);
-        EXPECT_EQ(c.adapter.x_offset, k.x_offset) << "adapter " << k.adapter;
-        EXPECT_EQ(c.adapter.y_offset, k.y_offset) << "adapter " << k.adapter;
-        EXPECT_EQ(c.adapter.line_bytes, k.line_bytes) << "adapter " << k.adapter;
-        EXPECT_EQ(c.adapter.display_mode.WinGranularity, k.adapter == 5 ? 4 : 64);
+        EXPECT_EQ(c.adapter.x_offset, k.x_offset);
+        EXPECT_EQ(c.adapter.y_offset, k.y_offset);
+        EXPECT_EQ(c.adapter.line_bytes, k.line_bytes);
+        EXPECT_EQ(c.adapter.display_mode.WinGranularity, k.adapter == Adapter::paradise ? 4 : 64);
         EXPECT_EQ(c.adapter.window_segment, 0xA000);
     }
 }
@@ -39,32 +43,34 @@ TEST(GraphicsMode, CentresA352x240Picture) {
 // True colour centres in whole pixels, so an odd width keeps its blue-green-red order:
 // (640 - 361) / 2 = 139 pixels, (320 - 361) / 2 = -20 pixels.
 TEST(GraphicsMode, OddWidthTrueColourCentresOnPixelBoundaries) {
-    struct Case { int adapter, width, x_offset, line_bytes; };
-    const Case cases[] = {{1, 361, 417, 1083}, {0, 361, -60, 960}, {1, 352, 432, 1056}};
+    struct Case { Adapter adapter; int width, x_offset, line_bytes; };
+    const Case cases[] = {
+        {Adapter::vesa, 361, 417, 1083}, {Adapter::vga, 361, -60, 960}, {Adapter::vesa, 352, 432, 1056}};
     for (const auto& k : cases) {
         pc::Machine m(headless());
         torvo::Context c(m);
-        c.settings.adapter = int16_t(k.adapter);
+        c.settings.adapter = k.adapter;
         c.settings.true_colour = 1;
         torvo::set_graphics_mode(c, k.width, 240);
-        EXPECT_EQ(c.adapter.x_offset, k.x_offset) << k.adapter << " " << k.width;
-        EXPECT_EQ(c.adapter.line_bytes, k.line_bytes) << k.adapter << " " << k.width;
+        EXPECT_EQ(c.adapter.x_offset, k.x_offset) << torvo_test::name(k.adapter) << " " << k.width;
+        EXPECT_EQ(c.adapter.line_bytes, k.line_bytes) << torvo_test::name(k.adapter) << " " << k.width;
     }
 }
 
 TEST(GraphicsMode, TrueColourNeedsVesaBeforeAnyModeIsSet) {
-    for (int adapter = 2; adapter <= 10; ++adapter) {
+    for (Adapter adapter : torvo_test::kChipsets) {
+        SCOPED_TRACE(torvo_test::name(adapter));
         pc::Machine m(headless());
         torvo::Context c(m);
-        c.settings.adapter = int16_t(adapter);
+        c.settings.adapter = adapter;
         c.settings.true_colour = 1;
         try {
             torvo::set_graphics_mode(c, 352, 240);
-            FAIL() << "adapter " << adapter;
+            FAIL();
         } catch (const torvo::FatalError& e) {
             EXPECT_EQ(e.message, "TrueColor requires VESA BIOS\n");
         }
-        EXPECT_EQ(m.video().current_mode(), 0x03) << "adapter " << adapter;
+        EXPECT_EQ(m.video().current_mode(), 0x03);
         EXPECT_FALSE(c.settings.display_active);
     }
 }
@@ -77,7 +83,7 @@ TEST(LineOutput, ByteTransfersOnlyWithB) {
     for (const auto& k : cases) {
         pc::Machine m(headless());
         torvo::Context c(m);
-        c.settings.adapter = 2;
+        c.settings.adapter = Adapter::et4000;
         c.settings.byte_transfers = int16_t(k.byte_transfers);
         torvo::set_graphics_mode(c, k.length, 240);
         std::vector<uint8_t> line(k.length, 7);

@@ -3,9 +3,11 @@
 #include "mpeg/adapter/adapter.h"
 #include "mpeg/player/console.h"
 #include "pc/video/video.h"
-#include "tests/support/captured_output.h"
+#include "tests/mpeg_adapter/adapters.h"
 
 namespace {
+
+using torvo::Adapter;
 
 pc::MachineConfig headless() {
     pc::MachineConfig m = test_support::headless();
@@ -16,7 +18,7 @@ pc::MachineConfig headless() {
 uint8_t pixel(int row, int x) { return uint8_t((row * 7 + x * 3) % 255 + 1); }  // never 0
 
 struct Screen {
-    int adapter;
+    Adapter adapter;
     bool true_colour;
     int bytes_per_scan_line;
     int x_offset, y_offset, line_bytes;  // bytes, rows, bytes
@@ -27,25 +29,25 @@ struct Screen {
 // (or cut) place in linear display memory, whatever the bank protocol of the chipset.
 TEST(ScreenWrite, PictureLandsCentredOnEveryAdapter) {
     const Screen cases[] = {
-        {0, false, 320, -16, -20, 320, 320, 200},
-        {1, false, 640, 144, 120, 352, 640, 480},
-        {2, false, 640, 144, 120, 352, 640, 480},
-        {3, false, 640, 144, 120, 352, 640, 480},
-        {4, false, 640, 144, 120, 352, 640, 480},
-        {5, false, 640, 144, 120, 352, 640, 480},
-        {6, false, 640, 144, 120, 352, 640, 480},
-        {7, false, 640, 144, 120, 352, 640, 480},
-        {8, false, 640, 144, 120, 352, 640, 480},
-        {9, false, 640, 144, 120, 352, 640, 480},
-        {10, false, 640, 144, 120, 352, 640, 480},
-        {0, true, 960, -48, -20, 960, 960, 200},
-        {1, true, 1920, 432, 120, 1056, 1920, 480},
+        {Adapter::vga, false, 320, -16, -20, 320, 320, 200},
+        {Adapter::vesa, false, 640, 144, 120, 352, 640, 480},
+        {Adapter::et4000, false, 640, 144, 120, 352, 640, 480},
+        {Adapter::et3000, false, 640, 144, 120, 352, 640, 480},
+        {Adapter::video7, false, 640, 144, 120, 352, 640, 480},
+        {Adapter::paradise, false, 640, 144, 120, 352, 640, 480},
+        {Adapter::trident, false, 640, 144, 120, 352, 640, 480},
+        {Adapter::chips_and_tech, false, 640, 144, 120, 352, 640, 480},
+        {Adapter::ati, false, 640, 144, 120, 352, 640, 480},
+        {Adapter::orchid, false, 640, 144, 120, 352, 640, 480},
+        {Adapter::oaktech, false, 640, 144, 120, 352, 640, 480},
+        {Adapter::vga, true, 960, -48, -20, 960, 960, 200},
+        {Adapter::vesa, true, 1920, 432, 120, 1056, 1920, 480},
     };
     for (const auto& k : cases) {
-        SCOPED_TRACE("adapter " + std::to_string(k.adapter) + (k.true_colour ? " true colour" : ""));
+        SCOPED_TRACE(torvo_test::name(k.adapter) + (k.true_colour ? " true colour" : ""));
         pc::Machine m(headless());
         torvo::Context c(m);
-        c.settings.adapter = int16_t(k.adapter);
+        c.settings.adapter = k.adapter;
         c.settings.true_colour = k.true_colour;
         torvo::set_graphics_mode(c, 352, 240);
         const auto& mode = c.adapter.display_mode;
@@ -96,11 +98,12 @@ void expect_lines_land(pc::Machine& m, torvo::Context& c) {
 // A line that starts 100 bytes before a 64 KB boundary is split over two banks; with the
 // 4 KB granularity of Paradise it fits in one window position.
 TEST(WindowCopy, LineAcrossABankBoundaryLandsWhole) {
-    for (int adapter = 1; adapter <= 10; ++adapter) {
-        SCOPED_TRACE("adapter " + std::to_string(adapter));
+    for (Adapter adapter : torvo_test::kAdapters) {
+        if (adapter == Adapter::vga) continue;  // its 320x200 screen lies in one bank
+        SCOPED_TRACE(torvo_test::name(adapter));
         pc::Machine m(headless());
         torvo::Context c(m);
-        c.settings.adapter = int16_t(adapter);
+        c.settings.adapter = adapter;
         torvo::set_graphics_mode(c, 640, 480);
         expect_lines_land(m, c);
     }
@@ -115,7 +118,7 @@ TEST(WindowCopy, VesaWindowStepsBelow64K) {
         cfg.vesa_granularity_kb = kb;
         pc::Machine m(cfg);
         torvo::Context c(m);
-        c.settings.adapter = 1;
+        c.settings.adapter = Adapter::vesa;
         torvo::set_graphics_mode(c, 640, 480);
         ASSERT_EQ(c.adapter.display_mode.WinGranularity, kb);
         expect_lines_land(m, c);
@@ -131,7 +134,7 @@ TEST(Vesa, WindowBNoResolutionAndZeroGranularity) {
         cfg.vesa_window_b = true;
         pc::Machine m(cfg);
         torvo::Context c(m);
-        c.settings.adapter = 1;
+        c.settings.adapter = Adapter::vesa;
         torvo::set_graphics_mode(c, 352, 240);
         EXPECT_EQ(c.adapter.window_number, 1);
         EXPECT_EQ(c.adapter.window_segment, c.adapter.display_mode.WinBSegment);
@@ -140,23 +143,25 @@ TEST(Vesa, WindowBNoResolutionAndZeroGranularity) {
         EXPECT_EQ(m.video().memory()[359 * 640 + 144], 9);
         EXPECT_EQ(m.video().memory()[359 * 640 + 144 + 351], 9);
     }
-    for (auto [adapter, true_colour, x, y] : {std::tuple{1, 0, 640, 480}, std::tuple{0, 1, 960, 200}, std::tuple{1, 1, 1920, 480}}) {
+    for (auto [adapter, true_colour, x, y] : {std::tuple{Adapter::vesa, 0, 640, 480}, std::tuple{Adapter::vga, 1, 960, 200},
+                                              std::tuple{Adapter::vesa, 1, 1920, 480}}) {
         // x: the default width in bytes, which is also the BIOS's BytesPerScanLine here
         pc::MachineConfig cfg = headless();
         cfg.vesa_no_resolution = true;
         pc::Machine m(cfg);
         torvo::Context c(m);
-        c.settings.adapter = int16_t(adapter);
+        SCOPED_TRACE(torvo_test::name(adapter) + (true_colour ? " true colour" : ""));
+        c.settings.adapter = adapter;
         c.settings.true_colour = int16_t(true_colour);
         torvo::set_graphics_mode(c, 352, 240);
-        EXPECT_EQ(c.adapter.display_mode.XResolution, x) << adapter << true_colour;
-        EXPECT_EQ(c.adapter.display_mode.YResolution, y) << adapter << true_colour;
-        EXPECT_EQ(c.adapter.display_mode.BytesPerScanLine, x) << adapter << true_colour;
+        EXPECT_EQ(c.adapter.display_mode.XResolution, x);
+        EXPECT_EQ(c.adapter.display_mode.YResolution, y);
+        EXPECT_EQ(c.adapter.display_mode.BytesPerScanLine, x);
     }
     {
         pc::Machine m(headless());
         torvo::Context c(m);
-        c.settings.adapter = 1;
+        c.settings.adapter = Adapter::vesa;
         torvo::set_graphics_mode(c, 352, 240);
         c.adapter.display_mode.WinGranularity = 0;
         std::vector<uint8_t> line(640, 5);
@@ -173,16 +178,17 @@ TEST(Vesa, WindowBNoResolutionAndZeroGranularity) {
 }
 
 TEST(Vesa, RefusedModeIsFatal) {
-    for (auto [adapter, true_colour] : {std::pair{1, 0}, std::pair{1, 1}, std::pair{0, 1}}) {
+    for (auto [adapter, true_colour] :
+         {std::pair{Adapter::vesa, 0}, std::pair{Adapter::vesa, 1}, std::pair{Adapter::vga, 1}}) {
         pc::MachineConfig cfg = headless();
         cfg.no_vesa = true;
         pc::Machine m(cfg);
         torvo::Context c(m);
-        c.settings.adapter = int16_t(adapter);
+        c.settings.adapter = adapter;
         c.settings.true_colour = int16_t(true_colour);
         try {
             torvo::set_graphics_mode(c, 352, 240);
-            FAIL() << adapter << true_colour;
+            FAIL() << torvo_test::name(adapter) << true_colour;
         } catch (const torvo::FatalError& e) {
             EXPECT_EQ(e.message, "graphic card doesn't support requested mode\n");
         }

@@ -37,7 +37,7 @@ inline DecodedRun decode_stream(const std::vector<uint8_t>& bytes, DecodeOptions
     c.settings.quiet = int16_t(o.quiet);
     c.settings.verbose = int16_t(o.quiet ? 0 : o.verbose);
     c.settings.screen_only = 1;  // no raw file: the rows are taken by the observer below
-    c.settings.adapter = -1;
+    c.settings.adapter = torvo::Adapter::none;
     auto new_picture = [&] {
         run.pictures.emplace_back(size_t(run.width) * size_t(run.height), kMissing);
         run.rows_done.emplace_back(size_t(run.height), false);

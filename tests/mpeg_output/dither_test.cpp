@@ -12,7 +12,7 @@ using Method = void (*)(torvo::Context&, const torvo::RowSource&, int, int);
 // Output bytes of `count` rows of a flat picture through one method.
 std::vector<uint8_t> run(Method method, int width, int luma, int cb, int cr, int count = 16, int restricted = 1) {
     OutputHarness h;
-    h.c.settings.restricted_range = int16_t(restricted);
+    h.c.settings.restricted_range = torvo::Palette(restricted);
     FlatRows rows(width, luma, cb, cr);
     method(h.c, rows.src, 0, count);
     return h.bytes();
@@ -77,7 +77,7 @@ TEST(OrderedDither, EveryValueAtEveryPhaseFollowsTheRule) {
             src.y = y.data(), src.cb = u.data(), src.cr = v.data();
             src.y_stride = width, src.c_stride = width, src.width = width;
             OutputHarness h;
-            h.c.settings.restricted_range = int16_t(restricted);
+            h.c.settings.restricted_range = torvo::Palette(restricted);
             torvo::dither_ordered(h.c, src, 0, rows);
             auto b = h.bytes();
             ASSERT_EQ(b.size(), size_t(width) * rows);

@@ -23,7 +23,7 @@ struct OutputHarness {
         path = name;
         c.settings.output_name = path;
         c.settings.screen_only = 0;
-        c.settings.adapter = -1;
+        c.settings.adapter = torvo::Adapter::none;
         c.output.raw_file = int32_t(machine.dos().create(path.c_str()).value);
     }
     ~OutputHarness() { std::remove(path.c_str()); }

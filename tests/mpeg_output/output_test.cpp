@@ -44,7 +44,7 @@ TEST(OutputRows, BPicturesComeFromTheRowBuffersOthersFromOldRef) {
     for (const auto& k : cases) {
         OutputHarness h;
         Pictures pics(h.c);
-        h.c.settings.dither = 3;
+        h.c.settings.dither = torvo::Dither::gray;
         h.c.stream.stream_params.pict_type = int16_t(k.pict_type);
         torvo::output_rows(h.c, k.row_y, k.nlines);
         auto b = h.bytes();
@@ -59,7 +59,7 @@ TEST(OutputRows, ChromaRowsOfOldRefFollowTheLumaRows) {
     OutputHarness h;
     Pictures pics(h.c);
     for (size_t i = 12 * 16; i < pics.cr.size(); ++i) pics.cr[i] = 255;
-    h.c.settings.dither = 4;
+    h.c.settings.dither = torvo::Dither::truecolor;
     h.c.stream.stream_params.pict_type = 1;
     torvo::output_rows(h.c, 16, 16);
     auto b = h.bytes();
@@ -80,28 +80,33 @@ TEST(OutputRows, LargerPictureThanTheStoresReadsNoFurther) {
         h.c.stream.stream_params.horizontal_size = 64;
         h.c.stream.stream_params.vertical_size = 96;
         h.c.stream.stream_params.pict_type = int16_t(k.pict_type);
-        h.c.settings.dither = 3;
+        h.c.settings.dither = torvo::Dither::gray;
         torvo::output_rows(h.c, k.row_y, k.nlines);
         EXPECT_EQ(h.bytes().size(), k.bytes) << k.pict_type << " " << k.row_y;
     }
 }
 
 TEST(InitOutput, HeaderAndPaletteOfTheRawFile) {
-    struct Case { int dither, restricted; size_t size; };
-    const Case cases[] = {{0, 1, 800}, {0, 0, 800}, {1, 1, 800}, {3, 1, 800}, {4, 1, 32}};
+    using torvo::Dither, torvo::Palette;
+    struct Case { Dither dither; Palette palette; size_t size; };
+    const Case cases[] = {
+        {Dither::ordered, Palette::restricted_range, 800}, {Dither::ordered, Palette::full_range, 800},
+        {Dither::fs2, Palette::restricted_range, 800}, {Dither::gray, Palette::restricted_range, 800},
+        {Dither::truecolor, Palette::restricted_range, 32},
+    };
     for (const auto& k : cases) {
         OutputHarness h;
         Pictures pics(h.c);
-        h.c.settings.dither = int16_t(k.dither);
-        h.c.settings.restricted_range = int16_t(k.restricted);
+        h.c.settings.dither = k.dither;
+        h.c.settings.restricted_range = k.palette;
         torvo::init_output(h.c);
         auto b = h.bytes();
-        ASSERT_EQ(b.size(), k.size) << k.dither;
+        ASSERT_EQ(b.size(), k.size) << int(k.dither);
         EXPECT_EQ(std::string(b.begin(), b.begin() + 6), "mhwanh");
-        EXPECT_EQ(b[12], k.dither == 4 ? 0 : 1);
-        if (k.dither == 4) continue;
-        auto want = torvo::build_palette(k.dither == 3, k.restricted != 0);
-        EXPECT_TRUE(std::equal(want.begin(), want.end(), b.begin() + 32)) << k.dither;
+        EXPECT_EQ(b[12], k.dither == Dither::truecolor ? 0 : 1);
+        if (k.dither == Dither::truecolor) continue;
+        auto want = torvo::build_palette(k.dither == Dither::gray, k.palette == Palette::restricted_range);
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), b.begin() + 32)) << int(k.dither);
         for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(h.c.output.dac_table[i], want[i] >> 2);
     }
 }
@@ -109,25 +114,26 @@ TEST(InitOutput, HeaderAndPaletteOfTheRawFile) {
 // On screen the DAC gets the palette as 6-bit values (the gray ramp with -d3); in true
 // colour it is left as the mode set left it.
 TEST(InitOutput, DacLoadedUnlessTrueColour) {
-    for (int dither : {0, 3, 4}) {
+    using torvo::Dither;
+    for (Dither dither : {Dither::ordered, Dither::gray, Dither::truecolor}) {
         OutputHarness h;
         Pictures pics(h.c);
-        h.c.settings.adapter = 0;
-        h.c.settings.dither = int16_t(dither);
-        h.c.settings.true_colour = dither == 4;
+        h.c.settings.adapter = torvo::Adapter::vga;
+        h.c.settings.dither = dither;
+        h.c.settings.true_colour = dither == Dither::truecolor;
         torvo::init_output(h.c);
         const auto& dac = h.machine.video().dac();
-        if (dither == 4) {
+        if (dither == Dither::truecolor) {
             pc::Machine fresh(OutputHarness::config());
             torvo::Context f(fresh);
-            f.settings.adapter = 0;
+            f.settings.adapter = torvo::Adapter::vga;
             f.settings.true_colour = 1;
             torvo::set_graphics_mode(f, 32, 40);
             EXPECT_EQ(dac, fresh.video().dac());
             continue;
         }
-        auto want = torvo::build_palette(dither == 3, true);
-        for (int i = 0; i < 768; ++i) ASSERT_EQ(dac[size_t(i)], want[size_t(i)] >> 2) << dither << " " << i;
+        auto want = torvo::build_palette(dither == Dither::gray, true);
+        for (int i = 0; i < 768; ++i) ASSERT_EQ(dac[size_t(i)], want[size_t(i)] >> 2) << int(dither) << " " << i;
     }
 }
 
@@ -144,7 +150,7 @@ TEST(InitOutput, PictureOfNoPixelsStopsBeforeTheFileOrScreen) {
     OutputHarness h;
     Pictures pics(h.c);
     h.c.stream.stream_params.vertical_size = 0;
-    h.c.settings.adapter = 0;
+    h.c.settings.adapter = torvo::Adapter::vga;
     EXPECT_THROW(torvo::init_output(h.c), torvo::FatalError);
     EXPECT_TRUE(h.bytes().empty());
     EXPECT_FALSE(h.c.settings.display_active);
@@ -153,7 +159,7 @@ TEST(InitOutput, PictureOfNoPixelsStopsBeforeTheFileOrScreen) {
 // 3 pictures of 352x240: 800 + 3 x 84480 bytes, with -d4 32 + 3 x 253440; a picture cut
 // short is padded to the frame.
 TEST(RawFile, SizesOfThreePictures) {
-    for (int dither : {0, 4}) {
+    for (bool true_colour : {false, true}) {
         OutputHarness h;
         auto& p = h.c.stream.stream_params;
         p.horizontal_size = 352;
@@ -163,7 +169,7 @@ TEST(RawFile, SizesOfThreePictures) {
         h.c.decoder.coded_width = 352;
         h.c.decoder.coded_height = 240;
         h.c.decoder.old_ref = {y.data(), c.data(), c.data()};
-        h.c.settings.dither = int16_t(dither);
+        h.c.settings.dither = true_colour ? torvo::Dither::truecolor : torvo::Dither::ordered;
         torvo::init_output(h.c);
         torvo::pad_frame(h.c);  // after the first picture: nothing output yet
         for (int picture = 0; picture < 3; ++picture) {
@@ -173,10 +179,10 @@ TEST(RawFile, SizesOfThreePictures) {
         }
         torvo::close_output(h.c);
         auto b = h.bytes();
-        size_t frame = dither == 4 ? 253440 : 84480, header = dither == 4 ? 32 : 800;
-        ASSERT_EQ(b.size(), dither == 4 ? 760352u : 254240u);
-        EXPECT_NE(b[header + frame + 80 * (dither == 4 ? 1056 : 352) - 1], 0x40);  // picture
-        EXPECT_EQ(b[header + frame + 80 * (dither == 4 ? 1056 : 352)], 0x40);      // padding
+        size_t frame = true_colour ? 253440 : 84480, header = true_colour ? 32 : 800;
+        ASSERT_EQ(b.size(), true_colour ? 760352u : 254240u);
+        EXPECT_NE(b[header + frame + 80 * (true_colour ? 1056 : 352) - 1], 0x40);  // picture
+        EXPECT_EQ(b[header + frame + 80 * (true_colour ? 1056 : 352)], 0x40);      // padding
         EXPECT_EQ(b[header + 2 * frame - 1], 0x40);
     }
 }

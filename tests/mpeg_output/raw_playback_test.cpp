@@ -82,7 +82,7 @@ TEST(RawPlayback, PlaysUntilEscAndReportsTheRate) {
         Playback p(k.keys);
         pc::Machine m(p.cfg);
         torvo::Context c(m);
-        c.settings.adapter = 0;
+        c.settings.adapter = torvo::Adapter::vga;
         torvo::play_raw(c, file.c_str());
         if (k.looped) {
             EXPECT_GT(c.output.frames_shown, 3u);
@@ -106,7 +106,7 @@ TEST(RawPlayback, OddWidthTrueColourKeepsItsPixels) {
     Playback p("10ms:esc");
     pc::Machine m(p.cfg);
     torvo::Context c(m);
-    c.settings.adapter = 1;
+    c.settings.adapter = torvo::Adapter::vesa;
     c.settings.true_colour = 1;
     c.output.raw_frame_buf.resize(361 * 3 * 16);
     torvo::set_graphics_mode(c, 361, 16);
@@ -124,7 +124,7 @@ TEST(RawPlayback, PaletteGoesToTheDacAsSixBitValues) {
     Playback p("");
     pc::Machine m(p.cfg);
     torvo::Context c(m);
-    c.settings.adapter = 0;
+    c.settings.adapter = torvo::Adapter::vga;
     torvo::set_graphics_mode(c, 32, 16);
     torvo::load_raw_palette(c, file.c_str());
     for (int i = 0; i < 256; ++i) {
@@ -147,7 +147,7 @@ TEST(RawPlayback, UnusableHeadersEndWithoutTouchingTheScreen) {
         Playback p("");
         pc::Machine m(p.cfg);
         torvo::Context c(m);
-        c.settings.adapter = 0;
+        c.settings.adapter = torvo::Adapter::vga;
         try {
             torvo::play_raw(c, file.c_str());
             ADD_FAILURE() << k.width << "x" << k.height;
@@ -164,7 +164,7 @@ TEST(RawPlayback, MissingFileIsFatal) {
     pc::MachineConfig cfg = test_support::headless();
     pc::Machine m(cfg);
     torvo::Context c(m);
-    c.settings.adapter = 0;
+    c.settings.adapter = torvo::Adapter::vga;
     try {
         torvo::play_raw(c, "/nonexistent/file.raw");
         FAIL();

@@ -34,8 +34,9 @@ Parsed parse(std::vector<std::string> words, std::vector<std::string>* files = n
     if (files)
         for (int i = 1; i < argc; ++i) files->push_back(v[i]);
     const torvo::Settings& s = c.settings;
-    return {s.quiet, s.verbose, s.dither, s.restricted_range, s.adapter, s.delay, s.byte_transfers,
-            s.screen_only, s.true_colour};
+    // The numbers of the command line.
+    return {s.quiet, s.verbose, int16_t(s.dither), int16_t(s.restricted_range), int16_t(s.adapter), s.delay,
+            s.byte_transfers, s.screen_only, s.true_colour};
 }
 
 }  // namespace
