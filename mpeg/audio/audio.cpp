@@ -186,7 +186,7 @@ void start_audio(Context& c) {
     pc::Dos& dos = c.machine.dos();
     // Sound goes with pictures on screen, not with a raw file alone; its reader opens the
     // file again, which a pipe cannot be.
-    if (c.settings.adapter < 0 || !dos.seek(uint16_t(c.stream.input_file), 0, 1).ok()) return;
+    if (c.settings.adapter == Adapter::none || !dos.seek(uint16_t(c.stream.input_file), 0, 1).ok()) return;
     pc::DosResult opened = dos.open(c.settings.input_name.c_str(), 0);
     if (!opened.ok()) return;
     a.reader.reset(new Context(c.machine));

@@ -16,7 +16,7 @@ std::vector<uint8_t> run(Method method) {
     static const uint8_t y[12] = {17, 133, 147, 234, 147, 105, 27, 27, 108, 232, 162, 163};
     static const uint8_t cb[4] = {31, 77, 37, 205}, cr[4] = {192, 218, 2, 214};
     torvo_test::OutputHarness h;
-    h.c.settings.restricted_range = 0;
+    h.c.settings.restricted_range = torvo::Palette::full_range;
     torvo::RowSource src;
     src.y = y;
     src.cb = cb;
