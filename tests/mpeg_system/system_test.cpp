@@ -4,6 +4,8 @@
 // damaged files that end cleanly, and the one-line refusals.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <regex>
@@ -76,6 +78,14 @@ protected:
         made();
     }
 
+    // Every test process of the suite makes the same files while others may be reading
+    // them: each takes its name whole, by a rename.
+    static void publish(const std::string& name, const Bytes& bytes) {
+        const std::string part = name + "." + std::to_string(getpid());
+        write_file(part, bytes);
+        ASSERT_EQ(std::rename(part.c_str(), name.c_str()), 0);
+    }
+
     // The damaged variants and the Video CD tracks, made from the streams.
     static void made() {
         const Bytes audio = read_bytes(path("with_audio.mpg"));
@@ -86,23 +96,25 @@ protected:
         while (k + 1 < p.size() && !has_video(slice(audio, p[k], p[k + 1]))) ++k;
         ASSERT_LT(k + 1, p.size());
         const size_t a = p[k], b = p[k + 1];
-        write_file(path("junk_first.mpg"), cat({Bytes(300, 0), garbage(700), audio}));
-        write_file(path("garbage.mpg"), cat({slice(audio, 0, a), garbage(3000), slice(audio, a, audio.size())}));
-        write_file(path("lost_pack.mpg"), cat({slice(audio, 0, a), slice(audio, b, audio.size())}));
-        write_file(path("cut_pack.mpg"), cat({slice(audio, 0, a + (b - a) / 2), slice(audio, b, audio.size())}));
-        write_file(path("cut_file.mpg"), slice(audio, 0, b - 100));
+        publish(path("junk_first.mpg"), cat({Bytes(300, 0), garbage(700), audio}));
+        publish(path("garbage.mpg"), cat({slice(audio, 0, a), garbage(3000), slice(audio, a, audio.size())}));
+        publish(path("lost_pack.mpg"), cat({slice(audio, 0, a), slice(audio, b, audio.size())}));
+        publish(path("cut_pack.mpg"), cat({slice(audio, 0, a + (b - a) / 2), slice(audio, b, audio.size())}));
+        publish(path("cut_file.mpg"), slice(audio, 0, b - 100));
         // One pack of video from the middle of a stream in a stream of audio alone.
         const Bytes tone = read_bytes(path("audio_only.mpg"));
         const std::vector<size_t> q = packs_of(tone);
         ASSERT_GE(q.size(), 4u);
-        write_file(path("video_in_audio.mpg"),
+        publish(path("video_in_audio.mpg"),
                    cat({slice(tone, 0, q[2]), slice(audio, a, b), slice(tone, q[2], tone.size())}));
         const Bytes vcd = read_bytes(path("vcd.mpg"));
-        write_file(path("vcd.dat"), torvo_test::cdxa_track(vcd));
-        write_file(path("vcd_empty_sector.dat"), torvo_test::cdxa_track(vcd, 5));
+        publish(path("vcd.dat"), torvo_test::cdxa_track(vcd));
+        publish(path("vcd_empty_sector.dat"), torvo_test::cdxa_track(vcd, 5));
+        const std::string m1v = path("lost_pack.m1v"), part = m1v + "." + std::to_string(getpid());
         const std::string extract = "ffmpeg -hide_banner -loglevel error -y -i '" + path("lost_pack.mpg") +
-                                    "' -map 0:v -c copy -f mpeg1video '" + path("lost_pack.m1v") + "'";
+                                    "' -map 0:v -c copy -f mpeg1video '" + part + "'";
         ASSERT_EQ(std::system(extract.c_str()), 0);
+        ASSERT_EQ(std::rename(part.c_str(), m1v.c_str()), 0);
     }
 };
 
