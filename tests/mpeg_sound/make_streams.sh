@@ -1,12 +1,8 @@
 #!/bin/sh
 # Makes the system streams of TORVO's sound tests in DIR ($1), with ffmpeg's decode of
-# each one's audio. Skipped when DIR already holds the streams of this script.
+# each one's audio.
 set -eu
-dir=$1
-self=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
-mkdir -p "$dir"
-cmp -s "$self" "$dir/made_by" && exit 0
-cd "$dir"
+cd "$1"
 ff="ffmpeg -hide_banner -loglevel error -y"
 noise="-f lavfi -i anoisesrc=seed=5:amplitude=0.3:sample_rate=44100"
 
@@ -28,4 +24,3 @@ for r in 25 30; do
         -f lavfi -i "aevalsrc='if(lt(mod(t\,1)\,0.03)\,0.5*sin(2*PI*1000*t)\,0)':s=44100" -t 60 \
         -pix_fmt yuv420p -c:v mpeg1video -bf 2 -g 12 -q:v 8 -c:a mp2 -b:a 64k -ac 1 -f mpeg minute$r.mpg
 done
-cp "$self" made_by

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include "tests/mpeg_stream/run_harness.h"
+#include "tests/support/test_streams.h"
 #include "tests/sound/sound_files.h"
 #include "tests/support/scratch_dir.h"
 
@@ -70,9 +71,8 @@ class TorvoSound : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         const std::string dir = streams_dir();
-        std::string make = "mkdir -p '" + dir + "' && flock '" + dir + ".lock' sh '" + TEST_SOURCE_DIR +
-                           "/make_streams.sh' '" + dir + "'";
-        ASSERT_EQ(std::system(make.c_str()), 0) << "ffmpeg, mpeg2enc and mplex are needed";
+        ASSERT_TRUE(test_support::make_test_streams(std::string(TEST_SOURCE_DIR) + "/make_streams.sh", dir))
+            << "ffmpeg, mpeg2enc and mplex are needed";
     }
     test_support::ScratchDir dir;
 };
@@ -174,14 +174,9 @@ TEST_F(TorvoSound, EachPictureShowsWithinAPicturePeriodOfItsSound) {
         std::vector<double> flashes;  // machine times (ms) at which a white picture first shows
         bool white = false;
         for (const sound_test::Shown& s : r.shown) {
-            std::ifstream ppm((dir / "rec/" + s.name), std::ios::binary);
-            ASSERT_TRUE(ppm) << "the index names " << s.name;
-            std::string magic;
-            int width, height, max;
-            ppm >> magic >> width >> height >> max;
-            ppm.get();
-            ppm.seekg(std::streamoff((size_t(height / 2) * width + width / 2) * 3), std::ios::cur);
-            bool now_white = ppm.get() > 128;
+            int centre = sound_test::centre_sample(dir / "rec/" + s.name);
+            ASSERT_GE(centre, 0) << "the index names " << s.name;
+            bool now_white = centre > 128;
             if (now_white && !white) flashes.push_back(double(s.us) / 1000);
             white = now_white;
         }

@@ -1,13 +1,8 @@
 #!/bin/sh
 # Makes the system streams of TORVO's demultiplexer tests in DIR ($1), with the video
-# elementary stream (and audio) that ffmpeg extracts from each. Skipped when DIR already
-# holds the streams of this script.
+# elementary stream (and audio) that ffmpeg extracts from each.
 set -eu
-dir=$1
-self=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
-mkdir -p "$dir"
-cmp -s "$self" "$dir/made_by" && exit 0
-cd "$dir"
+cd "$1"
 ff="ffmpeg -hide_banner -loglevel error -y"
 src="-f lavfi -i testsrc=size=176x144:rate=25"
 tone="-f lavfi -i sine=frequency=440:sample_rate=44100"
@@ -37,4 +32,3 @@ done
 for f in with_audio mplex; do
     $ff -i $f.mpg -map 0:a -c copy -f mp2 $f.mp2
 done
-cp "$self" made_by

@@ -13,6 +13,7 @@
 #include "mpeg/player/input_kind.h"
 #include "mpeg/stream/demux.h"
 #include "tests/mpeg_stream/run_harness.h"
+#include "tests/support/test_streams.h"
 #include "tests/mpeg_system/cdxa_writer.h"
 
 using torvo_test::read_text;
@@ -72,9 +73,8 @@ protected:
     static void SetUpTestSuite() {
         // One set of streams for every test process of this suite.
         const std::string dir = streams_dir();
-        std::string make = "mkdir -p '" + dir + "' && flock '" + dir + ".lock' sh '" + TEST_SOURCE_DIR +
-                           "/make_streams.sh' '" + dir + "'";
-        ASSERT_EQ(std::system(make.c_str()), 0) << "ffmpeg, mpeg2enc and mplex are needed";
+        ASSERT_TRUE(test_support::make_test_streams(std::string(TEST_SOURCE_DIR) + "/make_streams.sh", dir))
+            << "ffmpeg, mpeg2enc and mplex are needed";
         made();
     }
 

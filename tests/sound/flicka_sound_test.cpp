@@ -220,14 +220,9 @@ TEST(FlickaSound, EachPictureShowsWithinAFramePeriodOfItsSound) {
     int picture = 0;
     double worst_ms = 0;
     for (const sound_test::Shown& s : r.shown) {
-        std::ifstream ppm(dir / "rec/" + s.name, std::ios::binary);
-        ASSERT_TRUE(ppm) << "the index names " << s.name;
-        std::string magic;
-        int width, height, max;
-        ppm >> magic >> width >> height >> max;
-        ppm.get();
-        ppm.seekg(std::streamoff((size_t(height / 2) * width + width / 2) * 3), std::ios::cur);
-        if ((ppm.get() >> 4) == 0) continue;  // the screen before the first picture
+        int centre = sound_test::centre_sample(dir / "rec/" + s.name);
+        ASSERT_GE(centre, 0) << "the index names " << s.name;
+        if ((centre >> 4) == 0) continue;  // the screen before the first picture
         size_t at = frame_at(r.wav, s.us);
         while (at < r.wav.frames() && r.wav.samples[at] == 0) ++at;
         ASSERT_LT(at, r.wav.frames());

@@ -44,4 +44,15 @@ std::vector<Shown> read_index(const std::string& path) {
     return out;
 }
 
+int centre_sample(const std::string& ppm_path) {
+    std::ifstream ppm(ppm_path, std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, max = 0;
+    if (!(ppm >> magic >> width >> height >> max) || magic != "P6") return -1;
+    ppm.get();
+    ppm.seekg(std::streamoff((size_t(height / 2) * size_t(width) + size_t(width / 2)) * 3), std::ios::cur);
+    int v = ppm.get();
+    return ppm ? v : -1;
+}
+
 }  // namespace sound_test

@@ -22,4 +22,7 @@ std::vector<Shown> read_index(const std::string& path);
 
 std::string read_text(const std::string& path);
 
+// The first component of a recorded PPM picture's centre pixel; -1 when it cannot be read.
+int centre_sample(const std::string& ppm_path);
+
 }  // namespace sound_test
