@@ -2,7 +2,7 @@
 #include <poll.h>
 #include <unistd.h>
 #include "pc/clock.h"
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "pc/memory.h"
 #include "pc/script.h"
 #include "pc/terminal.h"
@@ -26,7 +26,7 @@ void set_word(Memory& mem, uint16_t off, uint16_t v) {
 uint16_t advance(uint16_t p) { return p + 2 >= kEnd ? kStart : uint16_t(p + 2); }
 }  // namespace
 
-Keyboard::Keyboard(Machine& m) : m_(m), fd_(m.config().in_fd) {
+Keyboard::Keyboard(VirtualPc& m) : m_(m), fd_(m.config().in_fd) {
     Memory& mem = m_.memory();
     set_word(mem, kHead, kStart);
     set_word(mem, kTail, kStart);

@@ -9,11 +9,11 @@
 
 namespace pc {
 
-class Machine;
+class VirtualPc;
 
 class Keyboard {
 public:
-    explicit Keyboard(Machine& m);
+    explicit Keyboard(VirtualPc& m);
     ~Keyboard();
     void int16(Regs& r);          // 00h read (waits), 01h status (ZF set: no key)
     void push(uint16_t key);      // scan code in the high byte, character in the low byte
@@ -31,7 +31,7 @@ public:
     bool input_ended() const { return ended_ && pending_.empty(); }
     static constexpr uint16_t kEsc = 0x011B;
 private:
-    Machine& m_;
+    VirtualPc& m_;
     int fd_;
     bool tty_ = false;
     bool started_ = false;

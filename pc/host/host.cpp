@@ -6,7 +6,7 @@
 #include "pc/host/screenshot.h"
 #include "pc/host/window.h"
 #include "pc/keyboard.h"
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "pc/mouse.h"
 
 namespace pc {
@@ -17,7 +17,7 @@ constexpr auto kEventInterval = std::chrono::milliseconds(2);  // window events 
 }
 
 struct Host::Impl {
-    Machine& m;
+    VirtualPc& m;
     std::unique_ptr<Window> window;
     bool no_window = false;  // tried once and there can be none: stay headless
     Steady::time_point last_events{}, last_frame{};
@@ -34,7 +34,7 @@ struct Host::Impl {
     }
 };
 
-Host::Host(Machine& m) : impl_(new Impl{m, nullptr, m.config().headless}) {}
+Host::Host(VirtualPc& m) : impl_(new Impl{m, nullptr, m.config().headless}) {}
 Host::~Host() { delete impl_; }
 
 bool Host::has_window() const { return impl_->window != nullptr; }

@@ -10,7 +10,7 @@
 
 namespace pc {
 
-class Machine;
+class VirtualPc;
 
 // Whose bank protocol moves the window: decided by the mode-set call.
 enum class Chipset { none, vesa, tseng, video7, paradise, trident, chips, ati, oak };
@@ -75,8 +75,8 @@ struct BankRegisters {
 };
 
 struct AdapterState {
-    explicit AdapterState(Machine& machine);
-    Machine& m;
+    explicit AdapterState(VirtualPc& machine);
+    VirtualPc& m;
     zeroed_bytes vram;   // kVideoMemory + kVideoSlack
     zeroed_bytes rom;    // C000h
     const ModeSpec* mode;

@@ -1,6 +1,6 @@
 // INT 10h 13h in the graphics modes: the string drawn into video memory with the
 // 8x8 character set, foreground from the attribute, background colour 0.
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "pc/video/adapter.h"
 
 namespace pc {

@@ -1,5 +1,5 @@
 // The DAC: ports 3C7h-3C9h and the INT 10h palette functions (10h).
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "pc/video/adapter.h"
 
 namespace pc {

@@ -1,7 +1,7 @@
 // The modes the adapter knows, and what setting one does to the adapter.
 #include <algorithm>
 #include <cstring>
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "pc/video/adapter.h"
 
 namespace pc {
@@ -47,7 +47,7 @@ const ModeSpec& text_mode() { return kModes[3]; }
 
 const ModeSpec* video7_mode() { return &kModes[6]; }
 
-AdapterState::AdapterState(Machine& machine)
+AdapterState::AdapterState(VirtualPc& machine)
     : m(machine), vram(kVideoMemory + kVideoSlack), rom(kRomSize + kVideoSlack), mode(&text_mode()) {
     rom[0] = 0x55;
     rom[1] = 0xAA;

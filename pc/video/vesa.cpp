@@ -1,7 +1,7 @@
 // The VESA BIOS Extension 1.2: controller and mode information, mode set and query,
 // and the window function (through INT 10h and through the far WinFuncPtr).
 #include <cstring>
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "pc/video/adapter.h"
 
 namespace pc {

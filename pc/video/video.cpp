@@ -5,7 +5,7 @@
 #include "pc/clock.h"
 #include "pc/host/host.h"
 #include "pc/host/recorder.h"
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "pc/video/adapter.h"
 
 namespace pc {
@@ -44,7 +44,7 @@ struct Shown {
 }  // namespace
 
 struct Video::Impl {
-    explicit Impl(Machine& m)
+    explicit Impl(VirtualPc& m)
         : s(m), recorder(m.config().record_dir, m.config().record_png, m.config().err_fd) {}
     AdapterState s;
     Recorder recorder;
@@ -127,7 +127,7 @@ struct Video::Impl {
     }
 };
 
-Video::Video(Machine& m) : impl_(new Impl(m)) {}
+Video::Video(VirtualPc& m) : impl_(new Impl(m)) {}
 Video::~Video() { delete impl_; }
 
 void Video::int10(Regs& r) {

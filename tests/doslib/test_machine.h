@@ -12,7 +12,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 
 namespace doslib_test {
 
@@ -42,7 +42,7 @@ struct ScratchDir {
 struct TestMachine {
     ScratchDir dir;
     int in = -1, out = -1, err = -1;
-    std::unique_ptr<pc::Machine> machine;
+    std::unique_ptr<pc::VirtualPc> machine;
 
     explicit TestMachine(pc::MachineConfig config = {}) {
         in = ::open("/dev/null", O_RDONLY);
@@ -53,7 +53,7 @@ struct TestMachine {
         config.in_fd = in;
         config.out_fd = out;
         config.err_fd = err;
-        machine = std::make_unique<pc::Machine>(config);
+        machine = std::make_unique<pc::VirtualPc>(config);
     }
     ~TestMachine() {
         machine->shutdown();
@@ -62,7 +62,7 @@ struct TestMachine {
         ::close(out);
         ::close(err);
     }
-    pc::Machine& m() { return *machine; }
+    pc::VirtualPc& m() { return *machine; }
     std::string output() const { return dir.read(".stdout"); }
     // Output since the previous call.
     std::string take_output() {

@@ -10,6 +10,7 @@
 #include "avi/player/display.h"
 #include "avi/player/draw.h"
 #include "tests/flicka/harness.h"
+#include "pc/virtual_pc.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ protected:
 
     fs::path dir_;
     std::unique_ptr<flicka_test::Harness> harness_;
-    pc::Machine* machine_ = nullptr;
+    pc::VirtualPc* machine_ = nullptr;
     flicka::Context* ctx_ = nullptr;
 };
 

@@ -15,6 +15,7 @@
 #include "pc/video/text_screen.h"
 #include "remark/remarq.h"
 #include "tests/support/avi_writer.h"
+#include "pc/virtual_pc.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ protected:
         e.chunks = {{"00dc", Bytes{0, 0x84}}, {"01wb", Bytes(100, 0x80)}, {"00dc", Bytes{0, 0x84}}};
         avi_writer::write_file("e.avi", avi_writer::build(e).bytes);
         // REMARQ writes b.avi with the comment block.
-        pc::Machine m(quiet());
+        pc::VirtualPc m(quiet());
         ASSERT_EQ(run(remarq::run, m, {"remarq", "src/b.avi", "src/note.txt", "b.avi"}), 0);
     }
     void TearDown() override {
@@ -75,7 +76,7 @@ protected:
         else c.out_fd = open("/dev/null", O_WRONLY);
         return c;
     }
-    static int run(int (*program)(int, char**, pc::Machine&), pc::Machine& m, std::vector<std::string> args) {
+    static int run(int (*program)(int, char**, pc::Machine&), pc::VirtualPc& m, std::vector<std::string> args) {
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         int code = program(int(argv.size()), argv.data(), m);
@@ -88,7 +89,7 @@ protected:
         pc::MachineConfig c = quiet(fd);
         c.keys = keys;
         {
-            pc::Machine m(c);
+            pc::VirtualPc m(c);
             args.insert(args.begin(), "flicka");
             code = run(flicka::run, m, args);
         }
@@ -155,7 +156,7 @@ TEST_F(Listing, LongCommentIsPagedOnlyOnATerminal) {
     std::string text;
     for (int i = 0; i < 20; ++i) text += "comment line " + std::to_string(i) + "\r\n";
     avi_writer::write_file("src/long.txt", Bytes(text.begin(), text.end()));
-    pc::Machine m(quiet());
+    pc::VirtualPc m(quiet());
     ASSERT_EQ(run(remarq::run, m, {"remarq", "src/b.avi", "src/long.txt", "long.avi"}), 0);
     int code;
     std::string out = redirected({"long.avi", "-C"}, code);
@@ -200,7 +201,7 @@ void on_terminal(std::vector<std::string> args, const std::string& keys, int cod
     config.virtual_clock = true;
     config.out_fd = term.slave();
     config.keys = keys;
-    pc::Machine m(config);
+    pc::VirtualPc m(config);
     args.insert(args.begin(), "flicka");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -246,7 +247,7 @@ TEST_F(Listing, OnATerminalACommentOfTwentyLinesTakesTwoPages) {
     for (int i = 0; i < 20; ++i) text += "comment line " + std::to_string(i) + "\r\n";
     avi_writer::write_file("src/long.txt", Bytes(text.begin(), text.end()));
     {
-        pc::Machine m(quiet());
+        pc::VirtualPc m(quiet());
         ASSERT_EQ(run(remarq::run, m, {"remarq", "src/b.avi", "src/long.txt", "long.avi"}), 0);
     }
     struct Case {
@@ -388,7 +389,7 @@ TEST_F(Listing, RemarqTakesHyphensAndQuestionMarksInNamesAsNames) {
         SCOPED_TRACE(c.args[2]);
         std::vector<std::string> args{"remarq"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        pc::Machine m(quiet());
+        pc::VirtualPc m(quiet());
         EXPECT_EQ(run(remarq::run, m, args), c.code);
     }
     EXPECT_FALSE(fs::exists("out.avi"));
@@ -416,7 +417,7 @@ TEST_F(Listing, OnATerminalCommentLinesEndedByLineFeedsAloneStartAtColumnZero) {
         }
         avi_writer::write_file("src/lines.txt", Bytes(text.begin(), text.end()));
         {
-            pc::Machine m(quiet());
+            pc::VirtualPc m(quiet());
             ASSERT_EQ(run(remarq::run, m, {"remarq", "src/b.avi", "src/lines.txt", "lines.avi"}), 0);
         }
         // The first page: 18 lines from row 3, each at column 0, the prompt on row 23.

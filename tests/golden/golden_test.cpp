@@ -12,6 +12,7 @@
 #include <vector>
 #include "mpeg/torvo.h"
 #include "tests/golden/sha256.h"
+#include "pc/virtual_pc.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST_P(Golden, RawFileUnchanged) {
     cfg.out_fd = cfg.err_fd = null_fd;
     int code;
     {
-        pc::Machine machine(cfg);
+        pc::VirtualPc machine(cfg);
         code = torvo::run(int(args.size()), argv.data(), machine);
         machine.shutdown();
     }

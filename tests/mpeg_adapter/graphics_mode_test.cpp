@@ -2,6 +2,7 @@
 #include "mpeg/adapter/adapter.h"
 #include "mpeg/player/console.h"
 #include "pc/video/video.h"
+#include "pc/virtual_pc.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ TEST(GraphicsMode, CentresA352x240Picture) {
         {8, false, 144, 120, 352}, {9, false, 144, 120, 352}, {10, false, 144, 120, 352},
     };
     for (const auto& k : cases) {
-        pc::Machine m(headless());
+        pc::VirtualPc m(headless());
         torvo::Context c(m);
         c.settings.adapter = int16_t(k.adapter);
         c.settings.true_colour = k.true_colour;
@@ -46,7 +47,7 @@ TEST(GraphicsMode, OddWidthTrueColourCentresOnPixelBoundaries) {
     struct Case { int adapter, width, x_offset, line_bytes; };
     const Case cases[] = {{1, 361, 417, 1083}, {0, 361, -60, 960}, {1, 352, 432, 1056}};
     for (const auto& k : cases) {
-        pc::Machine m(headless());
+        pc::VirtualPc m(headless());
         torvo::Context c(m);
         c.settings.adapter = int16_t(k.adapter);
         c.settings.true_colour = 1;
@@ -58,7 +59,7 @@ TEST(GraphicsMode, OddWidthTrueColourCentresOnPixelBoundaries) {
 
 TEST(GraphicsMode, TrueColourNeedsVesaBeforeAnyModeIsSet) {
     for (int adapter = 2; adapter <= 10; ++adapter) {
-        pc::Machine m(headless());
+        pc::VirtualPc m(headless());
         torvo::Context c(m);
         c.settings.adapter = int16_t(adapter);
         c.settings.true_colour = 1;
@@ -79,7 +80,7 @@ TEST(LineOutput, ByteTransfersOnlyWithB) {
     struct Case { int byte_transfers; uint16_t length; uint64_t bytes, words; };
     const Case cases[] = {{1, 351, 351, 0}, {1, 352, 352, 0}, {0, 351, 1, 175}, {0, 352, 0, 176}};
     for (const auto& k : cases) {
-        pc::Machine m(headless());
+        pc::VirtualPc m(headless());
         torvo::Context c(m);
         c.settings.adapter = 2;
         c.settings.byte_transfers = int16_t(k.byte_transfers);

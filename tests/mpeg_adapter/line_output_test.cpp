@@ -3,6 +3,7 @@
 #include "mpeg/adapter/adapter.h"
 #include "mpeg/player/console.h"
 #include "pc/video/video.h"
+#include "pc/virtual_pc.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ TEST(ScreenWrite, PictureLandsCentredOnEveryAdapter) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE("adapter " + std::to_string(k.adapter) + (k.true_colour ? " true colour" : ""));
-        pc::Machine m(headless());
+        pc::VirtualPc m(headless());
         torvo::Context c(m);
         c.settings.adapter = int16_t(k.adapter);
         c.settings.true_colour = k.true_colour;
@@ -85,7 +86,7 @@ TEST(ScreenWrite, PictureLandsCentredOnEveryAdapter) {
 
 // Lines of 640 bytes copied to offsets before, across and after bank boundaries land whole
 // at their linear places.
-void expect_lines_land(pc::Machine& m, torvo::Context& c) {
+void expect_lines_land(pc::VirtualPc& m, torvo::Context& c) {
     std::vector<uint8_t> line(640);
     for (size_t i = 0; i < line.size(); ++i) line[i] = uint8_t(i % 251 + 1);
     for (uint32_t offset : {65536u - 100u, 70000u, 3u * 65536u - 1u, 4u * 65536u + 1000u}) {
@@ -99,7 +100,7 @@ void expect_lines_land(pc::Machine& m, torvo::Context& c) {
 TEST(WindowCopy, LineAcrossABankBoundaryLandsWhole) {
     for (int adapter = 1; adapter <= 10; ++adapter) {
         SCOPED_TRACE("adapter " + std::to_string(adapter));
-        pc::Machine m(headless());
+        pc::VirtualPc m(headless());
         torvo::Context c(m);
         c.settings.adapter = int16_t(adapter);
         torvo::set_graphics_mode(c, 640, 480);
@@ -114,7 +115,7 @@ TEST(WindowCopy, VesaWindowStepsBelow64K) {
         SCOPED_TRACE(std::to_string(kb) + " KB steps");
         pc::MachineConfig cfg = headless();
         cfg.vesa_granularity_kb = kb;
-        pc::Machine m(cfg);
+        pc::VirtualPc m(cfg);
         torvo::Context c(m);
         c.settings.adapter = 1;
         torvo::set_graphics_mode(c, 640, 480);
@@ -130,7 +131,7 @@ TEST(Vesa, WindowBNoResolutionAndZeroGranularity) {
     {
         pc::MachineConfig cfg = headless();
         cfg.vesa_window_b = true;
-        pc::Machine m(cfg);
+        pc::VirtualPc m(cfg);
         torvo::Context c(m);
         c.settings.adapter = 1;
         torvo::set_graphics_mode(c, 352, 240);
@@ -145,7 +146,7 @@ TEST(Vesa, WindowBNoResolutionAndZeroGranularity) {
         // x: the default width in bytes, which is also the BIOS's BytesPerScanLine here
         pc::MachineConfig cfg = headless();
         cfg.vesa_no_resolution = true;
-        pc::Machine m(cfg);
+        pc::VirtualPc m(cfg);
         torvo::Context c(m);
         c.settings.adapter = int16_t(adapter);
         c.settings.true_colour = int16_t(true_colour);
@@ -155,7 +156,7 @@ TEST(Vesa, WindowBNoResolutionAndZeroGranularity) {
         EXPECT_EQ(c.adapter.display_mode.BytesPerScanLine, x) << adapter << true_colour;
     }
     {
-        pc::Machine m(headless());
+        pc::VirtualPc m(headless());
         torvo::Context c(m);
         c.settings.adapter = 1;
         torvo::set_graphics_mode(c, 352, 240);
@@ -177,7 +178,7 @@ TEST(Vesa, RefusedModeIsFatal) {
     for (auto [adapter, true_colour] : {std::pair{1, 0}, std::pair{1, 1}, std::pair{0, 1}}) {
         pc::MachineConfig cfg = headless();
         cfg.no_vesa = true;
-        pc::Machine m(cfg);
+        pc::VirtualPc m(cfg);
         torvo::Context c(m);
         c.settings.adapter = int16_t(adapter);
         c.settings.true_colour = int16_t(true_colour);

@@ -15,6 +15,7 @@
 #include <vector>
 #include "mpeg/torvo.h"
 #include "pc/clock.h"
+#include "pc/virtual_pc.h"
 
 namespace {
 
@@ -211,7 +212,7 @@ TEST(EndToEnd, ScreenKeepsToThePictureRate) {
         cfg.headless = true;
         cfg.virtual_clock = true;
         cfg.in_fd = -1;
-        pc::Machine m(cfg);
+        pc::VirtualPc m(cfg);
         std::vector<char*> argv;
         for (const auto& a : k.args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);

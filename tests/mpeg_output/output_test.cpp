@@ -5,6 +5,7 @@
 #include "mpeg/adapter/adapter.h"
 #include "mpeg/player/console.h"
 #include "pc/video/video.h"
+#include "pc/virtual_pc.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ TEST(InitOutput, DacLoadedUnlessTrueColour) {
         torvo::init_output(h.c);
         const auto& dac = h.machine.video().dac();
         if (dither == 4) {
-            pc::Machine fresh(OutputHarness::config());
+            pc::VirtualPc fresh(OutputHarness::config());
             torvo::Context f(fresh);
             f.settings.adapter = 0;
             f.settings.true_colour = 1;

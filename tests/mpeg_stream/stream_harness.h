@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include "mpeg/context.h"
+#include "pc/virtual_pc.h"
 
 namespace torvo_test {
 
@@ -66,7 +67,7 @@ struct StreamHarness {
     }
     ~StreamHarness() { std::remove(path.c_str()); }
     Console console;
-    pc::Machine machine;
+    pc::VirtualPc machine;
     torvo::Context c;
     std::string path;
 };
