@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include "pc/keys.h"
 #include "pc/regs.h"
 
 namespace pc {
@@ -29,7 +30,7 @@ public:
     void release_input();
     // True once standard input can bring no more keys (not a terminal, at its end).
     bool input_ended() const { return ended_ && pending_.empty(); }
-    static constexpr uint16_t kEsc = 0x011B;
+    static constexpr uint16_t kEsc = kKeyEsc;
 private:
     VirtualPc& m_;
     int fd_;

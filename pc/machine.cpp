@@ -278,7 +278,7 @@ void Machine::poll_input() {
     // A program that does nothing but wait for input that can no longer come would
     // wait for ever: after kStuckWaitUs of it, it gets the Esc a user would press.
     if (clock_->peek_us() - polls_since_us_ >= kStuckWaitUs && input_exhausted()) {
-        keyboard_->push(Keyboard::kEsc);
+        keyboard_->push(kKeyEsc);
         polls_since_us_ = clock_->peek_us();
     }
 }

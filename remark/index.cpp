@@ -52,7 +52,7 @@ void update_index(State& s, uint32_t shift) {
     if (entries == 0) return;
     if (get32(buf + at + 16) == 4) return;  // offsets count from the movi list
 
-    for (uint64_t done = 0; done < entries && lib.status == 0;) {
+    for (uint64_t done = 0; done < entries && lib.status == doslib::kAllWell;) {
         uint32_t n = uint32_t(std::min<uint64_t>(entries - done, kIndexBlock / 16));
         uint64_t pos = entries_at + done * 16;
         doslib::seek_file(lib, s.out_handle, uint32_t(pos));

@@ -80,7 +80,7 @@ bool outfile_is(State& s, const char* name) {
 }
 
 void refuse_outfile(State& s, const char* message) {
-    s.lib.status = 1;
+    s.lib.status = doslib::kFailure;
     doslib::new_line(s.lib);
     print_field(s, message, nullptr, 0, true);
 }
@@ -97,29 +97,29 @@ void prepare(State& s) {
     take_argument(s, at, s.out_name);
     if (uint8_t(s.avi_name[0]) <= 0x20 || uint8_t(s.text_name[0]) <= 0x20 || uint8_t(s.out_name[0]) <= 0x20) {
         print_usage(s);
-        lib.status = 1;
+        lib.status = doslib::kFailure;
     } else if (doslib::find_option(lib, '?', int(names_end(lib))) >= 0) {
         print_usage(s);
-        lib.status = 1;
+        lib.status = doslib::kFailure;
     }
-    if (lib.status != 0) return;
+    if (lib.status != doslib::kAllWell) return;
 
     if (s.command_too_long) {
-        lib.status = 1;
+        lib.status = doslib::kFailure;
         doslib::new_line(lib);
         print_field(s, "Command line too long.", nullptr, 0, true);
         return;
     }
     // Both inputs are only read: read-only files can be commented.
     s.avi_handle = doslib::open_file(lib, s.avi_name);
-    if (lib.status != 0) {
+    if (lib.status != doslib::kAllWell) {
         doslib::new_line(lib);
         print_field(s, "File not found: ", s.avi_name, kNameField, true);
         doslib::new_line(lib);
         return;
     }
     s.text_handle = doslib::open_file(lib, s.text_name);
-    if (lib.status != 0) {
+    if (lib.status != doslib::kAllWell) {
         doslib::new_line(lib);
         print_field(s, "File not found: ", s.text_name, kNameField, true);
         doslib::new_line(lib);
@@ -134,14 +134,14 @@ void prepare(State& s) {
     s.head_length = doslib::read_file(lib, s.avi_handle, s.header_buffer, kHeadBytes);
     s.avi_length = doslib::seek_end(lib, s.avi_handle);
     locate_insert_point(s);
-    if (lib.status != 0) return;
+    if (lib.status != doslib::kAllWell) return;
     check_text_file(s);
-    if (lib.status != 0) return;
+    if (lib.status != doslib::kAllWell) return;
     // The new file takes the output's name only once it is whole (commit_output), so
     // whatever stops the run, that name never holds a part of it.
     pc::DosResult created = lib.machine.dos().create_staged(s.out_name);
     if (!created.ok()) {
-        lib.status = 1;
+        lib.status = doslib::kFailure;
         doslib::new_line(lib);
         print_field(s, "Can not create: ", s.out_name, kNameField, true);
         doslib::new_line(lib);
@@ -162,7 +162,7 @@ int run_once(State& s, int argc, char** argv) {
     doslib::install_break_handler(lib);
     doslib::set_dta(lib);
     uint16_t segment = doslib::memory_setup(lib, kKeepParagraphs, kBlockParagraphs);
-    if (lib.status == 0) {
+    if (lib.status == doslib::kAllWell) {
         s.header_buffer = lib.machine.far_ptr(segment, 0);
         s.text_buffer = lib.machine.far_ptr(uint16_t(segment + 0x1000), 0);
     }
@@ -175,10 +175,10 @@ int run_once(State& s, int argc, char** argv) {
     dos.print_string(kTitle);
 
     prepare(s);
-    if (lib.status == 0 && s.command_length != 0) insert_comment(s);
-    if (lib.status == 0 && s.command_length == 0) print_usage(s);
+    if (lib.status == doslib::kAllWell && s.command_length != 0) insert_comment(s);
+    if (lib.status == doslib::kAllWell && s.command_length == 0) print_usage(s);
     doslib::restore_break_handler(lib);
-    if (lib.status == 0) {
+    if (lib.status == doslib::kAllWell) {
         doslib::new_line(lib);
         doslib::new_line(lib);
         print_field(s, "Use Flicka to display comment text in ", s.out_name, 15, true);
@@ -187,7 +187,7 @@ int run_once(State& s, int argc, char** argv) {
     doslib::close_file(lib, s.out_handle);
     doslib::close_file(lib, s.text_handle);
     doslib::close_file(lib, s.avi_handle);
-    dos.exit(lib.status == 0 ? 0 : 1);
+    dos.exit(lib.status == doslib::kAllWell ? 0 : 1);
 }
 
 }  // namespace
@@ -207,7 +207,7 @@ void print_usage(State& s) {
         if (*line) print_field(s, line, nullptr, 0, true);
         else doslib::new_line(s.lib);
     }
-    s.lib.status = 1;
+    s.lib.status = doslib::kFailure;
 }
 
 int run(int argc, char** argv, pc::Machine& machine) {

@@ -15,13 +15,13 @@ constexpr uint32_t kCopyPiece = 4 << 20;  // between two looks for a Ctrl-Break
 uint64_t padded(uint32_t size) { return uint64_t(size) + (size & 1); }
 
 void refuse_format(State& s) {
-    s.lib.status = 1;
+    s.lib.status = doslib::kFailure;
     doslib::new_line(s.lib);
     print_field(s, "Format not supported: ", s.avi_name, 46, true);
 }
 
 void report_short_read(State& s, const char* name) {
-    s.lib.status = 1;
+    s.lib.status = doslib::kFailure;
     doslib::new_line(s.lib);
     doslib::new_line(s.lib);
     print_field(s, "Can not read: ", name, kNameField, true);
@@ -79,10 +79,10 @@ void commit_output(State& s) {
     pc::DosResult r = s.lib.machine.dos().commit(s.out_handle);
     if (r.ok()) return;
     if (r.value == pc::kDiskFull) {
-        s.lib.status = 2;
+        s.lib.status = doslib::kStop;
         return;
     }
-    s.lib.status = 1;
+    s.lib.status = doslib::kFailure;
     doslib::new_line(s.lib);
     doslib::new_line(s.lib);
     print_field(s, "Can not create: ", s.out_name, kNameField, true);
@@ -152,7 +152,7 @@ void check_text_file(State& s) {
     std::memset(s.text_buffer, ' ', kBlankedText);  // the pad byte of an odd length stays a blank
     if (!sized) s.text_length = read_text_to_end(s);
     if (s.text_length > kTextLimit) {
-        lib.status = 1;
+        lib.status = doslib::kFailure;
         doslib::new_line(lib);
         doslib::new_line(lib);
         print_field(s, "Text file too big. 28000 byte limit.", nullptr, 0, true);
@@ -189,31 +189,31 @@ void insert_comment(State& s) {
     }
     put_id(block_head + head, "ptxt", s.text_size);
     head += 8;
-    if (lib.status == 0) doslib::write_file(lib, s.out_handle, block_head, uint32_t(head));
-    if (lib.status == 0) doslib::write_file(lib, s.out_handle, s.text_buffer, s.text_size);
+    if (lib.status == doslib::kAllWell) doslib::write_file(lib, s.out_handle, block_head, uint32_t(head));
+    if (lib.status == doslib::kAllWell) doslib::write_file(lib, s.out_handle, s.text_buffer, s.text_size);
 
     s.remaining = s.avi_length - s.resume_offset;
     doslib::seek_file(lib, s.avi_handle, s.resume_offset);
     uint32_t left = s.remaining;
     // The host copies in its kernel; the pieces let a Ctrl-Break in during a long copy.
-    while (lib.status == 0 && left > 0) {
+    while (lib.status == doslib::kAllWell && left > 0) {
         uint32_t piece = std::min(left, kCopyPiece);
         uint32_t copied = doslib::copy_file(lib, s.avi_handle, s.out_handle, piece);
         left -= copied;
         if (copied != piece) {
             // The AVI's position moved by what was copied: a file still longer than
             // that means the output's disk is full, else the AVI shrank.
-            if (doslib::seek_end(lib, s.avi_handle) > s.avi_length - left) lib.status = 2;
+            if (doslib::seek_end(lib, s.avi_handle) > s.avi_length - left) lib.status = doslib::kStop;
             else report_short_read(s, s.avi_name);
             break;
         }
         lib.machine.service();
     }
-    if (lib.status == 0) update_index(s, grow);
-    if (lib.status == 0) commit_output(s);
+    if (lib.status == doslib::kAllWell) update_index(s, grow);
+    if (lib.status == doslib::kAllWell) commit_output(s);
 
-    if (lib.status == 0) return;
-    if (lib.status == 2 && !lib.break_seen) {
+    if (lib.status == doslib::kAllWell) return;
+    if (lib.status == doslib::kStop && !lib.break_seen) {
         doslib::new_line(lib);
         doslib::new_line(lib);
         print_field(s, "Disk full.", nullptr, 0, true);

@@ -10,8 +10,8 @@ void clear_listing_screen(Context& ctx) { clear_text_screen(ctx); }
 
 bool wait_for_key(Context& ctx) {
     ctx.lib.last_key = 0;
-    while (ctx.lib.last_key == 0 && ctx.lib.status == 0) doslib::poll_input(ctx.lib);
-    return ctx.lib.status == 0;
+    while (ctx.lib.last_key == 0 && ctx.lib.status == doslib::kAllWell) doslib::poll_input(ctx.lib);
+    return ctx.lib.status == doslib::kAllWell;
 }
 
 std::string_view listed_name(Context& ctx) {

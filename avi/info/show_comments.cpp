@@ -81,7 +81,7 @@ void show_comments(Context& ctx) {
     doslib::Library& lib = ctx.lib;
     for (;;) {
         open_next_file(ctx);
-        if (lib.status != 0) {
+        if (lib.status != doslib::kAllWell) {
             report_file_not_found(ctx);
             lib.quit = 1;
             return;
@@ -91,12 +91,12 @@ void show_comments(Context& ctx) {
         if (!doslib::find_next(lib)) info.last_file = true;
         if (lib.quit) return;
         if (!find_comment_text(p.frame_buffer, kHeaderBytes, info.comment_position, info.comment_length))
-            lib.status = 1;
+            lib.status = doslib::kFailure;
         if (!info.output_redirected) clear_listing_screen(ctx);
         new_line(ctx);
         print_line(ctx, listed_name(ctx));
         new_line(ctx);
-        lib.status = 0;
+        lib.status = doslib::kAllWell;
         if (!show_comment_text(ctx)) return;
         if (info.last_file) return;
         if (info.output_redirected) {

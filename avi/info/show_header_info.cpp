@@ -38,7 +38,7 @@ void check_cd_padding(Context& ctx, HeaderFacts& f) {
         }
         f.cd_padding = steps;
     }
-    if (f.compression == 0 && p.avi_info.compression == 1) std::memcpy(f.handler_code.data(), "RLE ", 4);
+    if (f.compression == kCompressionDib && p.avi_info.compression == kCompressionRle8) std::memcpy(f.handler_code.data(), "RLE ", 4);
 }
 
 // Opens the next file and gathers its facts; false when it could not be scanned.
@@ -46,7 +46,7 @@ bool header_step(Context& ctx, std::string& size_date) {
     PlayerState& p = ctx.player;
     doslib::Library& lib = ctx.lib;
     open_next_file(ctx);
-    if (lib.status != 0) {
+    if (lib.status != doslib::kAllWell) {
         report_file_not_found(ctx);
         lib.quit = 1;
         return false;
@@ -69,9 +69,9 @@ bool header_step(Context& ctx, std::string& size_date) {
     if (scanned) {
         check_id_palette(p.frame_buffer, kHeaderBytes, f);
         check_cd_padding(ctx, f);
-        lib.status = 0;
+        lib.status = doslib::kAllWell;
     } else {
-        lib.status = 1;
+        lib.status = doslib::kFailure;
     }
     doslib::close_file(lib, p.file_handle);
     if (!doslib::find_next(lib)) ctx.info.last_file = true;
@@ -92,7 +92,7 @@ void show_header_info(Context& ctx) {
         print_text(ctx, listed_name(ctx));
         print_text(ctx, size_date + "\r\n");
         new_line(ctx);
-        if (!scanned) lib.status = 0;
+        if (!scanned) lib.status = doslib::kAllWell;
         print_text(ctx, lines);
         if (info.last_file) return;
         new_line(ctx);

@@ -207,7 +207,7 @@ void open_audio_track(Context& ctx) {
     AudioTrack& t = ctx.audio;
     PlayerState& p = ctx.player;
     t = AudioTrack{};
-    if (ctx.lib.status != 0) return;
+    if (ctx.lib.status != doslib::kAllWell) return;
     uint32_t file_size = doslib::seek_end(ctx.lib, p.file_handle);
     uint32_t end = std::min(kHeaderBytes, file_size);
     const uint8_t* b = p.frame_buffer;
@@ -267,8 +267,8 @@ void audio_frame_shown(Context& ctx) {
 
 void audio_finish(Context& ctx) {
     if (!ctx.audio.sounding) return;
-    if (ctx.lib.status == 0)
-        while (ctx.machine.time_us() < ctx.machine.sound_end_us() && ctx.lib.status == 0) doslib::read_timer(ctx.lib);
+    if (ctx.lib.status == doslib::kAllWell)
+        while (ctx.machine.time_us() < ctx.machine.sound_end_us() && ctx.lib.status == doslib::kAllWell) doslib::read_timer(ctx.lib);
     audio_stop(ctx);
 }
 

@@ -15,8 +15,7 @@ void set_background(Context& ctx) {
     d.background_index = nearest_colour(ctx, target);
     uint8_t* entry = ctx.player.palette_buffer + 4 * d.background_index;
     entry[0] = entry[1] = entry[2] = target;
-    uint8_t fade = ctx.player.player_options.fade;
-    if (fade != 1 && fade != 3) load_dac_entry(ctx.machine, d.background_index, entry);
+    if (!fades_in(ctx.player.player_options)) load_dac_entry(ctx.machine, d.background_index, entry);
     fill_screen(d, ctx.machine, d.background_index);
 }
 

@@ -7,7 +7,7 @@ namespace flicka {
 void set_display_mode(Context& ctx) {
     DisplayState& d = ctx.display;
     PlayerState& p = ctx.player;
-    uint16_t mode = p.player_options.screen_mode > 1 ? 0x101 : 0x13;
+    uint16_t mode = p.player_options.screen_mode == kScreen640x480 ? 0x101 : 0x13;
     set_graphics_mode(ctx.machine, mode);
     d.display_segment = 0xA000;
     if (mode == 0x13) {
@@ -19,8 +19,8 @@ void set_display_mode(Context& ctx) {
             print_line(ctx, "Video card not supported in SVGA mode.");
             ctx.lib.quit = 1;
         }
-        p.player_options.screen_mode = 1;
-        ctx.lib.status = 1;
+        p.player_options.screen_mode = kScreen320x200;
+        ctx.lib.status = doslib::kFailure;
         return;
     }
     d.display_segment = doslib::shadow_segment(ctx.lib, 0xA000);

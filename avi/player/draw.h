@@ -35,7 +35,5 @@ void draw_dib(Screen screen, const FrameData& frame, const PictureSize& picture)
 void draw_rle8(Screen screen, const FrameData& frame, const PictureSize& picture);
 void draw_video1(Screen screen, const FrameData& frame, const PictureSize& picture);
 
-// The compression value of Video 1 frames: the characters "CR" as a 16-bit value.
-constexpr uint16_t kCompressionVideo1 = 'C' | ('R' << 8);
 
 }  // namespace flicka

@@ -12,9 +12,9 @@ void draw_frame(Context& ctx) {
     FrameData frame{p.frame_buffer, std::min(p.frame_cursor.frame_size, kFrameBufferSize), kFrameBufferSize};
     PictureSize picture{info.width, info.height, info.row_stride, info.top_down};
     Screen screen{ctx.display, ctx.machine};
-    if (info.compression == 0) draw_dib(screen, frame, picture);
+    if (info.compression == kCompressionDib) draw_dib(screen, frame, picture);
     else if (info.compression == kCompressionVideo1) draw_video1(screen, frame, picture);
-    else if (info.compression == 1) draw_rle8(screen, frame, picture);
+    else if (info.compression == kCompressionRle8) draw_rle8(screen, frame, picture);
 }
 
 }  // namespace flicka

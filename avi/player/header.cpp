@@ -114,7 +114,7 @@ Refusal judge_header(Context& ctx) {
     info.top_down = info.height >= 32000;
     if (info.top_down) info.height = uint16_t(-info.height);
     if (info.height > 480) return Refusal::kTooLarge;
-    if (info.width > 320 || info.height > 240) p.player_options.screen_mode = 2;
+    if (info.width > 320 || info.height > 240) p.player_options.screen_mode = kScreen640x480;
 
     if (le16(b + strf + 20) != 1) return Refusal::kFormat;
     uint16_t bits = le16(b + strf + 22);
@@ -123,7 +123,7 @@ Refusal judge_header(Context& ctx) {
 
     uint32_t compression = le32(b + strf + 24);
     info.compression = uint16_t(compression);
-    if (info.compression == 0 || info.compression == 1) {
+    if (info.compression == kCompressionDib || info.compression == kCompressionRle8) {
         if (info.depth_refused) return Refusal::kDepth;
     } else if (is_code(b + strf + 24, "CRAM")) {
         if (info.depth_refused) return Refusal::kCompression;
@@ -140,7 +140,7 @@ Refusal judge_header(Context& ctx) {
 void check_header(Context& ctx) {
     Refusal kind = judge_header(ctx);
     if (kind == Refusal::kNone) return;
-    ctx.lib.status = 1;
+    ctx.lib.status = doslib::kFailure;
     if (!ctx.player.several_files) print_refusal(ctx, kind);
 }
 

@@ -27,7 +27,7 @@ void open_next_file(Context& ctx) {
     if (!p.several_files) {
         clear_find_buffer(lib);
         if (!doslib::find_first(lib, p.file_name.data(), kNormalFiles)) {
-            lib.status = 1;
+            lib.status = doslib::kFailure;
             return;
         }
         if (doslib::find_next(lib)) p.several_files = true;
@@ -42,7 +42,7 @@ void open_next_file(Context& ctx) {
     std::memcpy(p.file_name.data() + dir, found, length);
     p.file_name[dir + length] = '\0';
     p.file_handle = doslib::open_file(lib, p.file_name.data());
-    if (lib.status != 0) {
+    if (lib.status != doslib::kAllWell) {
         p.file_handle = 0;  // an error code, not a handle to close later
         return;
     }

@@ -75,7 +75,7 @@ size_t copy_command_line(Context& ctx) {
 void range_error(Context& ctx, int at) {
     new_line(ctx);
     print_line(ctx, "Param value out of range: " + option_word(ctx.lib, at));
-    ctx.lib.status = 1;
+    ctx.lib.status = doslib::kFailure;
 }
 
 const char* copy_at(const doslib::Library& lib, int at) {
@@ -97,7 +97,7 @@ void parse_parameters(Context& ctx) {
     if (name_length > kFileNameChars) {
         new_line(ctx);
         print_line(ctx, "Command line too long.");
-        lib.status = 1;
+        lib.status = doslib::kFailure;
         return;
     }
     // The first word is the file name: a '-' or '/' inside it (MY-SHOW.AVI, CLIPS/A.AVI)
@@ -111,28 +111,28 @@ void parse_parameters(Context& ctx) {
         if (at > 0 && lib.command_copy[at - 1] == 0) {
             new_line(ctx);
             print_line(ctx, "Unrecognized parameter: " + option_word(lib, at));
-            lib.status = 1;
+            lib.status = doslib::kFailure;
             return;
         }
     }
 
     if (find('?') >= 0) {
         show_help(ctx);
-        lib.status = 1;
+        lib.status = doslib::kFailure;
         return;
     }
     if (find('I') >= 0) o.silver = true;
     if (int at = find('M'); at >= 0) {
         uint8_t v = value_after(lib, at);
         if (v != 1 && v != 2) return range_error(ctx, at);
-        o.screen_mode = v;
+        o.screen_mode = ScreenMode(v);
     }
     if (find('D') >= 0) o.play_from_disk = true;
     if (find('G') >= 0) o.stay_graphics = true;
     if (int at = find('F'); at >= 0) {
         uint8_t v = value_after(lib, at);
         if (v < 1 || v > 3) return range_error(ctx, at);
-        o.fade = v;
+        o.fade = Fade(v);
     }
     if (find('H') >= 0) {
         show_listing(ctx, Listing::kHeader);

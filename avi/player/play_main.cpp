@@ -16,15 +16,15 @@ Next next_match(Context& ctx) {
     doslib::Library& lib = ctx.lib;
     PlayerState& p = ctx.player;
     for (;;) {
-        lib.status = 0;
+        lib.status = doslib::kAllWell;
         doslib::close_file(lib, p.file_handle);
         p.file_handle = 0;
         if (!doslib::find_next(lib)) return Next::kEnd;
         p.several_files = true;
         p.frame_cursor.located = false;
         prepare_file(ctx);
-        if (lib.status == 0) return Next::kLoop;
-        lib.status = 0;
+        if (lib.status == doslib::kAllWell) return Next::kLoop;
+        lib.status = doslib::kAllWell;
         if (lib.quit) return Next::kEnd;
     }
 }
@@ -35,13 +35,13 @@ void file_loop(Context& ctx, bool start_with_next) {
     if (start_with_next && next_match(ctx) == Next::kEnd) return;
     for (;;) {
         if (lib.quit) return;
-        lib.status = 0;
+        lib.status = doslib::kAllWell;
         release_xms(ctx);
         start_file(ctx);
         if (lib.quit) return;
-        if (lib.status == 0) {
+        if (lib.status == doslib::kAllWell) {
             doslib::poll_input(lib);
-            if (lib.status != 0) {
+            if (lib.status != doslib::kAllWell) {
                 lib.quit = 1;  // a stop by the user: the text mode comes back even with -G
                 return;
             }
@@ -66,7 +66,7 @@ int end_of_run(Context& ctx, bool release_only) {
     release_xms(ctx);
     doslib::restore_break_handler(lib);
     doslib::timer_normal_mode(lib);
-    return lib.status == 0 ? 0 : 1;
+    return lib.status == doslib::kAllWell ? 0 : 1;
 }
 
 }  // namespace
@@ -107,7 +107,7 @@ bool start_up(Context& ctx) {
         return false;
     }
     uint16_t segment = doslib::memory_setup(lib, kKeepParagraphs, kBlockParagraphs);
-    if (lib.status != 0) {
+    if (lib.status != doslib::kAllWell) {
         new_line(ctx);
         print_line(ctx, "Flicka requires 450Kb memory to run.");
         return false;
@@ -130,13 +130,13 @@ int play_main(Context& ctx) {
     if (!start_up(ctx)) return end_of_run(ctx, true);
     prepare_file(ctx);
     if (p.player_options.info_shown) return end_of_run(ctx, false);
-    if (lib.status != 0 && !p.several_files) return end_of_run(ctx, false);
+    if (lib.status != doslib::kAllWell && !p.several_files) return end_of_run(ctx, false);
     if (p.command_length == 0) {
         show_usage(ctx);
         return end_of_run(ctx, true);
     }
     if (lib.quit) return end_of_run(ctx, false);
-    file_loop(ctx, lib.status != 0);
+    file_loop(ctx, lib.status != doslib::kAllWell);
     return end_of_run(ctx, false);
 }
 

@@ -10,10 +10,7 @@
 namespace flicka {
 
 namespace {
-constexpr uint8_t kEsc = 0x1B;
 constexpr uint16_t kPollingPeriod = 1000;  // from this period on, keys act during the wait
-bool fades_in(const PlayerOptions& o) { return o.fade == 1 || o.fade == 3; }
-bool fades_out(const PlayerOptions& o) { return o.fade == 2 || o.fade == 3; }
 }  // namespace
 
 void start_file(Context& ctx) {
@@ -21,7 +18,7 @@ void start_file(Context& ctx) {
     PlayerState& p = ctx.player;
     if (!lib.quit) {
         set_display_mode(ctx);
-        if (lib.status == 0 && next_frame(ctx)) {
+        if (lib.status == doslib::kAllWell && next_frame(ctx)) {
             p.frame_number = 0;
             read_frame(ctx);
             if (fades_in(p.player_options)) {
@@ -45,7 +42,7 @@ void play_file(Context& ctx) {
     doslib::Library& lib = ctx.lib;
     PlayerState& p = ctx.player;
     poll_controls(ctx);
-    if (lib.status == 0) {
+    if (lib.status == doslib::kAllWell) {
         if (!p.player_options.play_from_disk) p.skip_next_wait = true;
         while (!lib.quit && next_frame(ctx)) {
             read_frame(ctx);
@@ -53,9 +50,9 @@ void play_file(Context& ctx) {
             draw_frame(ctx);
             audio_frame_shown(ctx);
             ++p.frame_number;
-            if (lib.status != 0) break;
+            if (lib.status != doslib::kAllWell) break;
             poll_controls(ctx);
-            if (lib.status != 0) break;
+            if (lib.status != doslib::kAllWell) break;
         }
     }
     wait_frame_time(ctx);
@@ -70,7 +67,7 @@ void wait_frame_time(Context& ctx) {
     uint16_t now = 0;
     while (!p.paused && !p.skip_next_wait) {
         if (p.frame_period >= kPollingPeriod) poll_controls(ctx);
-        if (lib.status != 0) return;
+        if (lib.status != doslib::kAllWell) return;
         now = doslib::read_timer(lib);
         if (uint16_t(now - p.time_base) >= p.frame_period) {
             due = true;
@@ -103,11 +100,11 @@ void single_step(Context& ctx) {
     for (;;) {
         lib.last_key = 0;
         doslib::poll_input(lib);
-        if (lib.last_key == kEsc || lib.break_seen) return;
+        if (lib.last_key == pc::kCharEsc || lib.break_seen) return;
         if (lib.last_key == ' ' || lib.right_click) return;
         if (lib.left_click || lib.last_key == 'S' || lib.last_key == 's') {
             restore_corner(ctx);
-            lib.status = 0;
+            lib.status = doslib::kAllWell;
             lib.quit = 0;
             p.paused = false;
             return;

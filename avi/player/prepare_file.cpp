@@ -11,9 +11,9 @@ void prepare_file(Context& ctx) {
     doslib::Library& lib = ctx.lib;
     PlayerState& p = ctx.player;
     parse_parameters(ctx);
-    if (lib.status != 0 || p.player_options.info_shown || p.command_length == 0) return;
+    if (lib.status != doslib::kAllWell || p.player_options.info_shown || p.command_length == 0) return;
     open_next_file(ctx);
-    if (lib.status != 0) {
+    if (lib.status != doslib::kAllWell) {
         report_file_not_found(ctx);
         return;
     }

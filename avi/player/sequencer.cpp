@@ -27,9 +27,9 @@ uint32_t even(uint32_t size) { return size + (size & 1); }
 // unless the chunk holds exactly one uncompressed frame (ffmpeg and others store raw
 // frames in "dc" chunks too; an RLE8 frame of exactly that size is not met in practice).
 void note_first_chunk(AviInfo& info, const uint8_t* id, uint32_t size) {
-    if (info.compression != 0 || !is_rle_chunk(id)) return;
+    if (info.compression != kCompressionDib || !is_rle_chunk(id)) return;
     if (size == uint32_t(info.row_stride) * info.height) return;
-    info.compression = 1;
+    info.compression = kCompressionRle8;
 }
 
 // Positions past 4 GB (a damaged size) stay past the end of any file.
@@ -60,7 +60,7 @@ void set_frame(FrameCursor& c, uint32_t position, uint32_t size) {
 // Counts one passed-over chunk or entry; false (with status 1) at the limit.
 bool count_skip(Context& ctx) {
     if (++ctx.player.frame_cursor.skipped < kGiveUp) return true;
-    ctx.lib.status = 1;
+    ctx.lib.status = doslib::kFailure;
     return false;
 }
 
@@ -192,7 +192,7 @@ bool locate_frames(Context& ctx) {
     uint32_t m = 0, list_size = 0;
     if (!find_movi(ctx, m, list_size)) return false;
     if (find_index(ctx, m, list_size)) return true;
-    if (ctx.lib.status != 0) return false;
+    if (ctx.lib.status != doslib::kAllWell) return false;
 
     uint8_t head[8];
     c.walk_position = m + 4;
@@ -255,7 +255,7 @@ bool next_frame(Context& ctx) {
     } else {
         step = step_frame(ctx);
     }
-    if (ctx.lib.status == 1 || step == Step::kNone) {
+    if (ctx.lib.status == doslib::kFailure || step == Step::kNone) {
         c.frames_left = 1;
         c.xms_read_offset = 0;
         step = Step::kNone;

@@ -37,9 +37,9 @@ uint32_t frame_buffer_address(const PlayerState& p) { return uint32_t(p.block_se
 // Frame buffer to the block at xms_total; a refusal is status 1.
 void store(Context& ctx, uint32_t length) {
     XmsStore& x = ctx.player.xms;
-    if (ctx.lib.status != 0) return;
+    if (ctx.lib.status != doslib::kAllWell) return;
     if (!move(ctx, even(length), 0, frame_buffer_address(ctx.player), x.xms_handle, x.xms_total))
-        ctx.lib.status = 1;
+        ctx.lib.status = doslib::kFailure;
 }
 
 void raise_loop_count(PlayerOptions& o) {
@@ -58,12 +58,12 @@ void load_frames_to_xms(Context& ctx) {
     p.frame_cursor.frames_left = 0;
     raise_loop_count(o);
     uint64_t total = 0;
-    for (uint32_t k = 0; k < p.avi_info.frame_count && lib.status == 0; ++k) {
+    for (uint32_t k = 0; k < p.avi_info.frame_count && lib.status == doslib::kAllWell; ++k) {
         next_frame(ctx);
         total += p.frame_cursor.frame_size;
     }
     raise_loop_count(o);  // for the pass with which playback begins
-    if (lib.status != 0) return;
+    if (lib.status != doslib::kAllWell) return;
     uint64_t needed = total / 1024 + 1;
 
     pc::Regs r;
@@ -90,7 +90,7 @@ void load_frames_to_xms(Context& ctx) {
         lock.dx = x.xms_handle;
         driver(ctx, lock);
     } else {
-        lib.status = 1;
+        lib.status = doslib::kFailure;
     }
     x.frames_in_xms = true;
 
@@ -98,9 +98,9 @@ void load_frames_to_xms(Context& ctx) {
     raise_loop_count(o);
     x.xms_total = 0;
     FrameCursor& c = p.frame_cursor;
-    for (uint32_t k = 0; k < p.avi_info.frame_count && lib.status == 0; ++k) {
+    for (uint32_t k = 0; k < p.avi_info.frame_count && lib.status == doslib::kAllWell; ++k) {
         next_frame(ctx);
-        if (lib.status != 0) break;
+        if (lib.status != doslib::kAllWell) break;
         doslib::seek_file(lib, p.file_handle, c.frame_position);
         uint32_t low = c.frame_size & 0xFFFF;
         doslib::read_file(lib, p.file_handle, p.frame_buffer, low);
@@ -118,7 +118,7 @@ void load_frames_to_xms(Context& ctx) {
 void xms_to_frame_buffer(Context& ctx) {
     PlayerState& p = ctx.player;
     FrameCursor& c = p.frame_cursor;
-    if (p.xms.xms_handle != 0 && ctx.lib.status == 0)
+    if (p.xms.xms_handle != 0 && ctx.lib.status == doslib::kAllWell)
         move(ctx, even(c.frame_size), p.xms.xms_handle, c.xms_read_offset, 0, frame_buffer_address(p));
     c.xms_read_offset += c.frame_size;
 }

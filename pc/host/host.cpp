@@ -28,7 +28,7 @@ struct Host::Impl {
         case WindowEvent::kKey: m.keyboard().push(e.key); break;
         case WindowEvent::kCtrlBreak: m.dos().ctrl_break(); break;
         case WindowEvent::kClick: m.mouse().press(e.button); break;
-        case WindowEvent::kClose: m.keyboard().push(Keyboard::kEsc); break;  // closing asks the program to stop
+        case WindowEvent::kClose: m.keyboard().push(kKeyEsc); break;  // closing asks the program to stop
         case WindowEvent::kScreenshot: write_screenshot(m, m.config().program); break;
         }
     }

@@ -1,7 +1,7 @@
 # Fails when a program (mpeg/, avi/, remark/, doslib/) includes a header of pc/ other than
 # the program-facing ones: what else pc/ holds is the machine's own.
 cmake_minimum_required(VERSION 3.16)
-set(ALLOWED pc/machine.h pc/dos/dos.h pc/regs.h pc/sound_block.h pc/standalone.h)
+set(ALLOWED pc/keys.h pc/machine.h pc/dos/dos.h pc/regs.h pc/sound_block.h pc/standalone.h)
 set(FAULTS "")
 foreach(dir mpeg avi remark doslib)
   file(GLOB_RECURSE SOURCES ${SOURCE_DIR}/${dir}/*.h ${SOURCE_DIR}/${dir}/*.cpp)
