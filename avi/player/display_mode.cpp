@@ -71,9 +71,9 @@ namespace {
 constexpr uint16_t kScratchOffset = 1792;
 }  // namespace
 
-pc::FarPtr display_scratch(Context& ctx) {
+pc::FarPtr display_scratch(Context& c) {
     // palette_buffer starts 425,984 bytes into the block: 26,624 paragraphs.
-    return {uint16_t(ctx.player.block_segment + (kFrameBufferSize + kIndexBufferSize) / 16), kScratchOffset};
+    return {uint16_t(c.player.block_segment + (kFrameBufferSize + kIndexBufferSize) / 16), kScratchOffset};
 }
 
 }  // namespace flicka

@@ -5,12 +5,12 @@
 
 namespace flicka {
 
-void show_listing(Context& ctx, Listing which) {
-    uint8_t mode = current_video_mode(ctx);
-    if (mode != 2 && mode != 3) set_video_mode(ctx, 3);
-    ctx.player.player_options.info_shown = true;
-    if (which == Listing::kHeader) show_header_info(ctx);
-    else show_comments(ctx);
+void show_listing(Context& c, Listing which) {
+    uint8_t mode = current_video_mode(c);
+    if (mode != 2 && mode != 3) set_video_mode(c, 3);
+    c.player.player_options.info_shown = true;
+    if (which == Listing::kHeader) show_header_info(c);
+    else show_comments(c);
 }
 
 }  // namespace flicka

@@ -21,9 +21,9 @@ size_t directory_length(const char* name) {
 
 }  // namespace
 
-void open_next_file(Context& ctx) {
-    doslib::Library& lib = ctx.lib;
-    PlayerState& p = ctx.player;
+void open_next_file(Context& c) {
+    doslib::Library& lib = c.lib;
+    PlayerState& p = c.player;
     if (!p.several_files) {
         clear_find_buffer(lib);
         if (!doslib::find_first(lib, p.file_name.data(), kNormalFiles)) {
@@ -51,12 +51,12 @@ void open_next_file(Context& ctx) {
     doslib::seek_file(lib, p.file_handle, 0);
 }
 
-void report_file_not_found(Context& ctx) {
-    set_video_mode(ctx, 3);
-    new_line(ctx);
-    print_line(ctx, std::string("File not found: ") + ctx.player.file_name.data());
-    new_line(ctx);
-    ctx.lib.quit = 1;
+void report_file_not_found(Context& c) {
+    set_video_mode(c, 3);
+    new_line(c);
+    print_line(c, std::string("File not found: ") + c.player.file_name.data());
+    new_line(c);
+    c.lib.quit = 1;
 }
 
 }  // namespace flicka

@@ -7,21 +7,21 @@
 
 namespace flicka {
 
-void prepare_file(Context& ctx) {
-    doslib::Library& lib = ctx.lib;
-    PlayerState& p = ctx.player;
-    parse_parameters(ctx);
+void prepare_file(Context& c) {
+    doslib::Library& lib = c.lib;
+    PlayerState& p = c.player;
+    parse_parameters(c);
     if (lib.status != doslib::kAllWell || p.player_options.info_shown || p.command_length == 0) return;
-    open_next_file(ctx);
+    open_next_file(c);
     if (lib.status != doslib::kAllWell) {
-        report_file_not_found(ctx);
+        report_file_not_found(c);
         return;
     }
     doslib::seek_file(lib, p.file_handle, 0);
     doslib::read_file(lib, p.file_handle, p.frame_buffer, 65535);
-    check_header(ctx);
-    copy_palette(ctx);
-    open_audio_track(ctx);
+    check_header(c);
+    copy_palette(c);
+    open_audio_track(c);
 }
 
 }  // namespace flicka

@@ -7,7 +7,7 @@ namespace pc {
 
 namespace {
 
-void draw_glyph(AdapterState& s, int row, int col, uint8_t c, uint8_t colour) {
+void draw_glyph(VideoState& s, int row, int col, uint8_t c, uint8_t colour) {
     const ModeSpec& mode = *s.mode;
     unsigned bytes = mode.bits / 8;
     uint32_t pitch = uint32_t(mode.width) * bytes;
@@ -24,7 +24,7 @@ void draw_glyph(AdapterState& s, int row, int col, uint8_t c, uint8_t colour) {
 
 }  // namespace
 
-void write_string(AdapterState& s, Regs& r) {
+void write_string(VideoState& s, Regs& r) {
     const ModeSpec& mode = *s.mode;
     if (mode.bits < 8) return;
     int rows = mode.height / 8, cols = mode.width / 8;

@@ -81,7 +81,7 @@ uint8_t dac_in8(Dac& dac, uint16_t port) {
     }
 }
 
-void dac_int10(AdapterState& s, Regs& r) {
+void dac_int10(VideoState& s, Regs& r) {
     Dac& dac = s.dac;
     switch (r.al) {
     case 0x00:  // one attribute palette register
