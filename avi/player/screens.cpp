@@ -1,5 +1,7 @@
-// The usage screen (no arguments) and the second help page (-?).
+// The text screens shown instead of playback: the usage screen (no arguments), the
+// second help page (-?), and the header and comment listings (-H, -C).
 #include "avi/context.h"
+#include "avi/info/info.h"
 #include "avi/player/player.h"
 
 namespace flicka {
@@ -65,6 +67,14 @@ void show_help(Context& c) {
     print_line(c, "     Reports of AVI files that do not play are welcome at your BBS.");
     print_line(c, "     AVI is a file format of the RIFF family; its public forms are");
     print_line(c, "     8-bit DIB, 8-bit RLE and 8-bit msvc, all played by Flicka.");
+}
+
+void show_listing(Context& c, Listing which) {
+    uint8_t mode = current_video_mode(c);
+    if (mode != 2 && mode != 3) set_video_mode(c, 3);
+    c.player.player_options.info_shown = true;
+    if (which == Listing::kHeader) show_header_info(c);
+    else show_comments(c);
 }
 
 }  // namespace flicka
