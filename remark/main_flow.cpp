@@ -85,6 +85,18 @@ void refuse_outfile(Context& c, const char* message) {
     print_field(c, message, nullptr, 0, true);
 }
 
+// An input opened read-only; "File not found: " and its name when it cannot be.
+uint16_t open_input(Context& c, const char* name) {
+    doslib::Library& lib = c.lib;
+    uint16_t handle = doslib::open_file(lib, name);
+    if (lib.status != doslib::kAllWell) {
+        doslib::new_line(lib);
+        print_field(c, "File not found: ", name, kNameField, true);
+        doslib::new_line(lib);
+    }
+    return handle;
+}
+
 void prepare(Context& c) {
     doslib::Library& lib = c.lib;
     copy_command_tail(c);
@@ -111,20 +123,10 @@ void prepare(Context& c) {
         return;
     }
     // Both inputs are only read: read-only files can be commented.
-    c.avi_handle = doslib::open_file(lib, c.avi_name);
-    if (lib.status != doslib::kAllWell) {
-        doslib::new_line(lib);
-        print_field(c, "File not found: ", c.avi_name, kNameField, true);
-        doslib::new_line(lib);
-        return;
-    }
-    c.text_handle = doslib::open_file(lib, c.text_name);
-    if (lib.status != doslib::kAllWell) {
-        doslib::new_line(lib);
-        print_field(c, "File not found: ", c.text_name, kNameField, true);
-        doslib::new_line(lib);
-        return;
-    }
+    c.avi_handle = open_input(c, c.avi_name);
+    if (lib.status != doslib::kAllWell) return;
+    c.text_handle = open_input(c, c.text_name);
+    if (lib.status != doslib::kAllWell) return;
     if (outfile_is(c, c.avi_name)) return refuse_outfile(c, "Error: outfile is same as avifile.");
     if (outfile_is(c, c.text_name)) return refuse_outfile(c, "Error: outfile is same as textfile.");
     // The index is rewritten in place once the copy is done, so the output must be a disk file.
