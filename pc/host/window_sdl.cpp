@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "pc/host/window.h"
-#include "pc/keyboard.h"
+#include "pc/keys.h"
 #include "pc/script.h"
 
 namespace pc {
