@@ -1,7 +1,8 @@
 // The machine as the programs see it: DOS, the BIOS and driver interrupts, ports, far
 // memory, their own routines, sound and time. The programs include from pc/ only this
-// header, pc/dos/dos.h, pc/regs.h, pc/sound_block.h and pc/standalone.h; the devices and
-// the machine's own bookkeeping are pc/'s, reached through VirtualPc (pc/virtual_pc.h).
+// header, pc/dos/dos.h, pc/regs.h, pc/keys.h, pc/sound_block.h and pc/standalone.h (a test
+// in tests/boundary holds them to it); the devices and the machine's own bookkeeping are
+// pc/'s, reached through VirtualPc (pc/virtual_pc.h).
 #pragma once
 #include <cstdint>
 #include <functional>
