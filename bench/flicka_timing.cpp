@@ -17,6 +17,7 @@
 #include "avi/player/draw.h"
 #include "avi/player/player.h"
 #include "tests/support/avi_writer.h"
+#include "pc/virtual_pc.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
 
     pc::MachineConfig config;
     config.headless = true;
-    pc::Machine machine(config);
+    pc::VirtualPc machine(config);
     std::string a0 = "flicka", a1 = "CLIP";
     char* args[] = {a0.data(), a1.data()};
     machine.dos().set_command_line(2, args);

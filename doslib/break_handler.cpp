@@ -5,7 +5,7 @@
 namespace doslib {
 
 void break_handler(Library& lib) {
-    lib.status = 2;
+    lib.status = kStop;
     lib.quit = 1;
     lib.break_seen = 1;
 }

@@ -6,16 +6,16 @@ namespace doslib {
 void set_dta(Library& lib) { lib.machine.dos().set_dta(lib.find_buffer, sizeof lib.find_buffer); }
 
 bool find_first(Library& lib, const char* pattern, uint16_t attributes) {
-    lib.status = 0;
+    lib.status = kAllWell;
     if (lib.machine.dos().find_first(pattern, attributes).ok()) return true;
-    lib.status = 1;
+    lib.status = kFailure;
     return false;
 }
 
 bool find_next(Library& lib) { return lib.machine.dos().find_next().ok(); }
 
 static uint16_t opened(Library& lib, pc::DosResult r) {
-    if (!r.ok()) lib.status = 1;
+    if (!r.ok()) lib.status = kFailure;
     return uint16_t(r.value);
 }
 
@@ -40,7 +40,7 @@ uint32_t write_file(Library& lib, uint16_t handle, const void* buffer, uint32_t 
     if (count == 0) return 0;  // DOS would truncate the file at a count of 0
     pc::DosResult r = lib.machine.dos().write(handle, buffer, count);
     uint32_t written = r.ok() ? r.value : 0;
-    if (written != count) lib.status = 2;
+    if (written != count) lib.status = kStop;
     return written;
 }
 
@@ -51,7 +51,7 @@ uint32_t copy_file(Library& lib, uint16_t from, uint16_t to, uint32_t count) {
 }
 
 void delete_file(Library& lib, const char* name) {
-    if (!lib.machine.dos().delete_file(name).ok() && lib.status == 0) lib.status = 1;
+    if (!lib.machine.dos().delete_file(name).ok() && lib.status == kAllWell) lib.status = kFailure;
 }
 
 // A refused seek (a handle that cannot seek) gives position 0 rather than DOS's error code.
@@ -73,7 +73,7 @@ uint16_t memory_setup(Library& lib, uint16_t keep_paragraphs, uint16_t allocate_
     if (changed) dos.set_strategy(0);
     pc::DosResult r = dos.allocate(allocate_paragraphs);
     if (r.ok()) lib.allocated_segment = uint16_t(r.value);
-    else lib.status = 1;
+    else lib.status = kFailure;
     if (changed) dos.set_strategy(lib.saved_strategy);
     return lib.allocated_segment;
 }

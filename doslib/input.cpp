@@ -6,7 +6,6 @@ namespace doslib {
 namespace {
 constexpr uint16_t kBiosData = 0x0040;
 constexpr uint16_t kKeyboardHead = 0x001A, kKeyboardTail = 0x001C;
-constexpr uint8_t kEsc = 0x1B;
 }  // namespace
 
 void reset_mouse(Library& lib) {
@@ -22,13 +21,13 @@ void poll_input(Library& lib) {
     lib.left_click = 0;
     if (m.peek16(kBiosData, kKeyboardHead) != m.peek16(kBiosData, kKeyboardTail)) {
         m.dos().console_status();  // where DOS notices a pending Ctrl-C
-        if (lib.status == 0) {
+        if (lib.status == kAllWell) {
             pc::Regs r;
             r.ah = 0x01;
             m.int16(r);
             if (!r.zero) {
                 lib.last_key = m.dos().input_no_echo();
-                if (lib.last_key == kEsc) lib.status = 2;
+                if (lib.last_key == pc::kCharEsc) lib.status = kStop;
             }
         }
     }
@@ -38,7 +37,7 @@ void poll_input(Library& lib) {
         r.bx = 0;
         m.int33(r);
         if (r.bx != 0) {
-            lib.status = 2;
+            lib.status = kStop;
             lib.left_click = 1;
         } else {
             r = {};
@@ -48,7 +47,7 @@ void poll_input(Library& lib) {
             if (r.bx != 0) lib.right_click = 1;
         }
     }
-    if (lib.status == 2) lib.quit = 1;
+    if (lib.status == kStop) lib.quit = 1;
 }
 
 }  // namespace doslib

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include "pc/keys.h"
 #include "pc/machine.h"
 
 namespace doslib {
@@ -14,12 +15,19 @@ constexpr size_t kFoundNameSize = 256;
 constexpr size_t kFoundNameOffset = 0x1E;
 constexpr size_t kCommandCopySize = 256;
 
+// What `status` holds.
+enum Status : uint8_t {
+    kAllWell = 0,
+    kFailure = 1,  // an operation failed; the program says so and ends
+    kStop = 2,     // the user asked to stop (Esc, Ctrl-C, a click), or a write fell short
+};
+
 struct Library {
     explicit Library(pc::Machine& m) : machine(m) {}
     pc::Machine& machine;
 
     // Services.
-    uint8_t status = 0;        // 0 all well, 1 failure, 2 stop
+    Status status = kAllWell;
     uint8_t quit = 0;          // set whenever the user or the break handler asked to stop
     uint8_t break_seen = 0;    // the break handler ran (Ctrl-C or Ctrl-Break)
     uint8_t last_key = 0;      // last character read by poll_input

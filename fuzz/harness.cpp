@@ -1,4 +1,5 @@
 #include "fuzz/harness.h"
+#include "pc/virtual_pc.h"
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -87,7 +88,7 @@ int run(Program program, std::vector<std::string> args, const std::string& keys,
     config.in_fd = null_in;
     config.out_fd = on_terminal && terminal_fd() >= 0 ? terminal_fd() : null_out;
     config.err_fd = null_out;
-    pc::Machine machine(config);
+    pc::VirtualPc machine(config);
     // Files in the scratch directory go by their bare names, the program running in that
     // directory: written in capitals, as the programs spell them, they are found at once
     // instead of by reading every directory on the way.

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 
 namespace fuzz {
 

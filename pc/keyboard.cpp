@@ -2,7 +2,7 @@
 #include <poll.h>
 #include <unistd.h>
 #include "pc/clock.h"
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "pc/memory.h"
 #include "pc/script.h"
 #include "pc/terminal.h"
@@ -26,7 +26,7 @@ void set_word(Memory& mem, uint16_t off, uint16_t v) {
 uint16_t advance(uint16_t p) { return p + 2 >= kEnd ? kStart : uint16_t(p + 2); }
 }  // namespace
 
-Keyboard::Keyboard(Machine& m) : m_(m), fd_(m.config().in_fd) {
+Keyboard::Keyboard(VirtualPc& m) : m_(m), fd_(m.config().in_fd) {
     Memory& mem = m_.memory();
     set_word(mem, kHead, kStart);
     set_word(mem, kTail, kStart);
@@ -63,7 +63,7 @@ uint16_t Keyboard::peek() {
 
 uint16_t Keyboard::pop() {
     while (!waiting()) {
-        if (m_.input_exhausted() || !m_.running()) return kEsc;
+        if (m_.input_exhausted() || !m_.running()) return kKeyEsc;
         m_.clock().idle();
         m_.service();
     }
@@ -139,8 +139,8 @@ void Keyboard::read_host() {
 void Keyboard::translate(const uint8_t* b, size_t n) {
     for (size_t i = 0; i < n; ++i) {
         // A terminal sends the cursor keys as ESC [ A .. D (or ESC O A .. D).
-        if (tty_ && b[i] == 0x1B && i + 2 < n && (b[i + 1] == '[' || b[i + 1] == 'O')) {
-            static constexpr uint16_t kArrows[4] = {0x4800, 0x5000, 0x4D00, 0x4B00};
+        if (tty_ && b[i] == kCharEsc && i + 2 < n && (b[i + 1] == '[' || b[i + 1] == 'O')) {
+            static constexpr uint16_t kArrows[4] = {kKeyUp, kKeyDown, kKeyRight, kKeyLeft};
             uint8_t c = b[i + 2];
             if (c >= 'A' && c <= 'D') {
                 pending_.push_back(kArrows[c - 'A']);

@@ -5,15 +5,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include "pc/keys.h"
 #include "pc/regs.h"
 
 namespace pc {
 
-class Machine;
+class VirtualPc;
 
 class Keyboard {
 public:
-    explicit Keyboard(Machine& m);
+    explicit Keyboard(VirtualPc& m);
     ~Keyboard();
     void int16(Regs& r);          // 00h read (waits), 01h status (ZF set: no key)
     void push(uint16_t key);      // scan code in the high byte, character in the low byte
@@ -29,9 +30,9 @@ public:
     void release_input();
     // True once standard input can bring no more keys (not a terminal, at its end).
     bool input_ended() const { return ended_ && pending_.empty(); }
-    static constexpr uint16_t kEsc = 0x011B;
+    static constexpr uint16_t kEsc = kKeyEsc;
 private:
-    Machine& m_;
+    VirtualPc& m_;
     int fd_;
     bool tty_ = false;
     bool started_ = false;

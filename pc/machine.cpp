@@ -1,4 +1,4 @@
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include <algorithm>
 #include <unistd.h>
 #include <stdexcept>
@@ -26,19 +26,22 @@ constexpr uint16_t kRetracePort = 0x3DA;
 bool timer_port(uint16_t port) { return port == 0x40 || port == 0x43; }
 }  // namespace
 
-Machine::Machine(const MachineConfig& config)
-    : config_(config),
-      clock_(new Clock(config.virtual_clock)),
-      memory_(new Memory()),
-      keyboard_(new Keyboard(*this)),
-      text_(new TextScreen(*this)),
-      timer_(new Timer(*this)),
-      video_(new Video(*this)),
-      mouse_(new Mouse(*this)),
-      xms_(new Xms(*this)),
-      host_(new Host(*this)),
-      dos_(new Dos(*this)),
-      sound_(new Sound(*this)) {
+Machine::Machine(const MachineConfig& config) : config_(config) {}
+
+Machine::~Machine() = default;
+
+VirtualPc::VirtualPc(const MachineConfig& config) : Machine(config) {
+    clock_.reset(new Clock(config.virtual_clock));
+    memory_.reset(new Memory());
+    keyboard_.reset(new Keyboard(*this));
+    text_.reset(new TextScreen(*this));
+    timer_.reset(new Timer(*this));
+    video_.reset(new Video(*this));
+    mouse_.reset(new Mouse(*this));
+    xms_.reset(new Xms(*this));
+    host_.reset(new Host(*this));
+    dos_.reset(new Dos(*this));
+    sound_.reset(new Sound(*this));
     std::string error;
     if (!parse_script(config.keys, script_, error)) throw std::invalid_argument(error);
     set_bios_data();
@@ -47,7 +50,23 @@ Machine::Machine(const MachineConfig& config)
     keyboard_->service();  // the terminal goes raw now: keys typed from the start are the program's
 }
 
-Machine::~Machine() { shutdown(); }
+// The devices go while this is still a VirtualPc, last built first gone, as members would.
+VirtualPc::~VirtualPc() {
+    shutdown();
+    script_.clear();
+    routines_.clear();
+    sound_.reset();
+    dos_.reset();
+    host_.reset();
+    xms_.reset();
+    mouse_.reset();
+    video_.reset();
+    timer_.reset();
+    text_.reset();
+    keyboard_.reset();
+    memory_.reset();
+    clock_.reset();
+}
 
 void Machine::int10(Regs& r) {
     // Not a poll: bank switches and palette loads come in the middle of drawing, and a
@@ -211,6 +230,16 @@ uint64_t Machine::sound_end_us() { return std::max(sound_->end_us(), clock_->pee
 
 uint64_t Machine::time_us() const { return clock_->peek_us(); }
 
+uint64_t Machine::now_us() { return clock_->now_us(); }
+
+uint64_t Machine::wait_until_us(uint64_t due, uint64_t now) {
+    while (now < due) {
+        clock_->idle();
+        now = clock_->now_us();
+    }
+    return now;
+}
+
 void Machine::deliver_script() {
     uint64_t now = clock_->peek_us();
     while (next_event_ < script_.size() && script_[next_event_].time_us <= now) {
@@ -249,7 +278,7 @@ void Machine::poll_input() {
     // A program that does nothing but wait for input that can no longer come would
     // wait for ever: after kStuckWaitUs of it, it gets the Esc a user would press.
     if (clock_->peek_us() - polls_since_us_ >= kStuckWaitUs && input_exhausted()) {
-        keyboard_->push(Keyboard::kEsc);
+        keyboard_->push(kKeyEsc);
         polls_since_us_ = clock_->peek_us();
     }
 }

@@ -1,5 +1,8 @@
-// The virtual PC: every device the programs reach, built from a MachineConfig.
-// The programs see only this class, Dos and Regs; nothing else of pc/ is theirs.
+// The machine as the programs see it: DOS, the BIOS and driver interrupts, ports, far
+// memory, their own routines, sound and time. The programs include from pc/ only this
+// header, pc/dos/dos.h, pc/regs.h, pc/keys.h, pc/sound_block.h and pc/standalone.h (a test
+// in tests/boundary holds them to it); the devices and the machine's own bookkeeping are
+// pc/'s, reached through VirtualPc (pc/virtual_pc.h).
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -22,16 +25,13 @@ class Mouse;
 class Xms;
 class Host;
 class Sound;
+class VirtualPc;
 struct InputEvent;
 
 class Machine {
 public:
-    explicit Machine(const MachineConfig& config = {});
-    ~Machine();
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
-
-    const MachineConfig& config() const { return config_; }
 
     // DOS (INT 21h).
     Dos& dos() { return *dos_; }
@@ -78,6 +78,28 @@ public:
     // Machine time in microseconds, to stamp sound blocks with; moves no virtual clock.
     uint64_t time_us() const;
 
+    // Machine time in microseconds, read as a program reads a clock (a virtual clock
+    // moves on at every reading).
+    uint64_t now_us();
+    // A busy wait until machine time `due`, given `now`, the time read last: the CPU
+    // given back between readings. Returns the time read last.
+    uint64_t wait_until_us(uint64_t due, uint64_t now);
+
+    // Brings host input (terminal, window, SIGINT, scripted events) into the machine.
+    // Every call above that can observe input or time does this itself; a program calls
+    // it in long work that makes no such call, so a key or Ctrl-C typed meanwhile comes in.
+    void service();
+    // No key can come any more: standard input at its end (not a terminal), no
+    // scripted event left, no window.
+    bool input_exhausted();
+
+protected:
+    // Only VirtualPc builds and ends a machine; VirtualPc makes what follows public to pc/.
+    explicit Machine(const MachineConfig& config);
+    ~Machine();
+
+    const MachineConfig& config() const { return config_; }
+
     // Devices, for pc/ itself, pcrun and tests.
     Clock& clock() { return *clock_; }
     Memory& memory() { return *memory_; }
@@ -90,10 +112,6 @@ public:
     Host& host() { return *host_; }
     Sound& sound() { return *sound_; }
 
-    // Brings host input (terminal, window, SIGINT, scripted events) into the machine.
-    // Every call above that can observe input or time does this itself.
-    void service();
-
     // For pc/ itself. A poll of the keyboard, mouse, timer or retrace: brings input in,
     // lets a virtual clock move on, and once polls come many times in a row with
     // nothing else between them (a busy wait), gives the CPU back through Clock::idle().
@@ -103,9 +121,6 @@ public:
     // A DOS file call, an XMS move: work, and a point where a Ctrl-Break is taken
     // (but not one where the display is presented or recorded).
     void file_call();
-    // No key can come any more: standard input at its end (not a terminal), no
-    // scripted event left, no window.
-    bool input_exhausted();
     // One turn of a wait for a key: idle, then service.
     void wait_for_input();
     // Polls in a row after which each further poll idles.
@@ -119,6 +134,7 @@ public:
     bool running() const { return running_; }  // not yet shut down
 
 private:
+    friend class VirtualPc;
     MachineConfig config_;
     std::unique_ptr<Clock> clock_;
     std::unique_ptr<Memory> memory_;

@@ -1,9 +1,9 @@
 #include "pc/mouse.h"
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 
 namespace pc {
 
-Mouse::Mouse(Machine& m) : present_(!m.config().no_mouse) {}
+Mouse::Mouse(VirtualPc& m) : present_(!m.config().no_mouse) {}
 
 void Mouse::int33(Regs& r) {
     if (!present_) return;  // no driver: registers come back unchanged

@@ -5,11 +5,11 @@
 
 namespace pc {
 
-class Machine;
+class VirtualPc;
 
 class Mouse {
 public:
-    explicit Mouse(Machine& m);
+    explicit Mouse(VirtualPc& m);
     void int33(Regs& r);
     void press(int button);  // 0 left, 1 right: a click (pressed and released)
     bool present() const { return present_; }

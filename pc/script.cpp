@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include "pc/keys.h"
 
 namespace pc {
 
@@ -20,8 +21,8 @@ constexpr uint8_t kScan[96] = {
 
 struct Named { const char* name; uint16_t key; };
 constexpr Named kNamed[] = {
-    {"esc", 0x011B}, {"space", 0x3920}, {"enter", 0x1C0D}, {"tab", 0x0F09}, {"backspace", 0x0E08},
-    {"up", 0x4800}, {"down", 0x5000}, {"left", 0x4B00}, {"right", 0x4D00}, {"ctrl-c", 0x2E03},
+    {"esc", kKeyEsc}, {"space", kKeySpace}, {"enter", kKeyEnter}, {"tab", kKeyTab}, {"backspace", kKeyBackspace},
+    {"up", kKeyUp}, {"down", kKeyDown}, {"left", kKeyLeft}, {"right", kKeyRight}, {"ctrl-c", kKeyCtrlC},
 };
 
 bool parse_time(const std::string& t, uint64_t& us) {
@@ -60,12 +61,12 @@ bool parse_event(const std::string& name, InputEvent& e) {
 
 uint16_t key_for_byte(uint8_t c) {
     switch (c) {
-    case 0x1B: return 0x011B;
-    case 0x0D: case 0x0A: return 0x1C0D;
-    case 0x09: return 0x0F09;
-    case 0x08: return 0x0E08;
-    case 0x7F: return 0x0E08;
-    case 0x03: return 0x2E03;
+    case kCharEsc: return kKeyEsc;
+    case kCharEnter: case 0x0A: return kKeyEnter;
+    case kCharTab: return kKeyTab;
+    case kCharBackspace: return kKeyBackspace;
+    case kCharDelete: return kKeyBackspace;
+    case kCharCtrlC: return kKeyCtrlC;
     }
     if (c >= 0x20 && c < 0x80) return uint16_t(kScan[c - 0x20] << 8 | c);
     if (c >= 1 && c <= 26) return uint16_t(kScan['a' + c - 1 - 0x20] << 8 | c);  // Ctrl-letter

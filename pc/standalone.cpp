@@ -1,4 +1,5 @@
 #include "pc/standalone.h"
+#include "pc/virtual_pc.h"
 #include <unistd.h>
 #include <cstring>
 #include <new>
@@ -9,7 +10,7 @@ int run_standalone(int argc, char** argv, ProgramRun run, const char* program, i
     try {
         MachineConfig config;
         config.program = program;
-        Machine machine(config);
+        VirtualPc machine(config);
         int code = run(argc, argv, machine);
         machine.shutdown();
         return code;

@@ -1,11 +1,11 @@
 #include "pc/timer.h"
 #include <ctime>
 #include "pc/clock.h"
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 
 namespace pc {
 
-Timer::Timer(Machine& m) : m_(m) {
+Timer::Timer(VirtualPc& m) : m_(m) {
     if (!m.clock().is_virtual()) {
         // A real clock starts at the host's local time of day, as the BIOS would.
         time_t now = time(nullptr);

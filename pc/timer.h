@@ -5,14 +5,14 @@
 
 namespace pc {
 
-class Machine;
+class VirtualPc;
 
 class Timer {
 public:
     static constexpr uint64_t kHz = 1193182;
     static constexpr uint32_t kTicksPerDay = 0x1800B0;
 
-    explicit Timer(Machine& m);
+    explicit Timer(VirtualPc& m);
     uint8_t in8(uint16_t port);
     void out8(uint16_t port, uint8_t value);
     // BIOS tick count since midnight (the dword at 0040:006Ch). Until the program has
@@ -30,7 +30,7 @@ public:
     uint32_t reload() const { return reload_ ? reload_ : 65536; }
 
 private:
-    Machine& m_;
+    VirtualPc& m_;
     uint8_t mode_ = 3;         // the BIOS's square wave
     uint8_t access_ = 3;       // 1 low byte, 2 high byte, 3 low then high
     uint16_t reload_ = 0;      // 0 = 65536

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <map>
 #include <vector>
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "pc/memory.h"
 
 namespace pc {
@@ -26,7 +26,7 @@ struct Block {
 }  // namespace
 
 struct Xms::Impl {
-    Machine& m;
+    VirtualPc& m;
     std::map<uint16_t, Block> blocks;
     uint16_t next_handle = 1;
 
@@ -159,7 +159,7 @@ struct Xms::Impl {
     }
 };
 
-Xms::Xms(Machine& m) : impl_(new Impl{m, {}, 1}) {}
+Xms::Xms(VirtualPc& m) : impl_(new Impl{m, {}, 1}) {}
 Xms::~Xms() = default;
 
 void Xms::int2f(Regs& r) {

@@ -7,11 +7,11 @@
 
 namespace pc {
 
-class Machine;
+class VirtualPc;
 
 class Xms {
 public:
-    explicit Xms(Machine& m);
+    explicit Xms(VirtualPc& m);
     ~Xms();
     void int2f(Regs& r);              // 4300h presence, 4310h entry point in ES:BX
     bool owns_far(FarPtr target) const;

@@ -63,8 +63,8 @@ bool scan_header(const uint8_t* p, size_t size, HeaderFacts& f) {
     if (f.height >= 32000) f.height = uint16_t(-f.height);  // top-down: the picture's height
     f.bit_depth = word(p, size, strf + 22);
     f.compression = word(p, size, strf + 24);
-    if (f.handler_code[0] <= 0x20 && f.compression <= 1)
-        std::memcpy(f.handler_code.data(), f.compression == 0 ? "DIB " : "RLE ", 4);
+    if (f.handler_code[0] <= 0x20 && f.compression <= kCompressionRle8)
+        std::memcpy(f.handler_code.data(), f.compression == kCompressionDib ? "DIB " : "RLE ", 4);
     f.quality = std::memcmp(f.handler_code.data(), "DIB ", 4) == 0 ? 100 : std::min<uint16_t>(quality, 10000) / 100;
 
     size_t auds = find_id(p, size, strf, 32768, "auds");

@@ -11,11 +11,11 @@ namespace flicka {
 
 struct Context;
 
-void show_header_info(Context& ctx);
-void show_comments(Context& ctx);
+void show_header_info(Context& c);
+void show_comments(Context& c);
 // Once per run: compares the character at column 0 of text row `row` with the first
 // character of the file name just printed there; a difference means redirected output.
-void check_redirection(Context& ctx, uint8_t row);
+void check_redirection(Context& c, uint8_t row);
 
 // The steps on explicit inputs. `header` is the start of the file as read (`size`
 // bytes readable); nothing outside it is read.

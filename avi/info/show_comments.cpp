@@ -13,7 +13,7 @@ namespace {
 constexpr uint32_t kHeaderBytes = 8192;
 constexpr uint32_t kTextBytes = 65536;
 
-void prompt(Context& ctx) { print_text(ctx, "\r\n-- More --"); }
+void prompt(Context& c) { print_text(c, "\r\n-- More --"); }
 
 // The page as the text screen shows it: a line feed without a carriage return before
 // it (a text written on Linux) also returns to column 0, as CR LF does. Redirected
@@ -29,12 +29,12 @@ std::string screen_page(const uint8_t* text, uint16_t start, uint16_t length) {
 }
 
 // Pages of the file's comment text; false when the user stopped at a prompt.
-bool show_comment_text(Context& ctx) {
-    InfoState& info = ctx.info;
-    PlayerState& p = ctx.player;
-    doslib::Library& lib = ctx.lib;
+bool show_comment_text(Context& c) {
+    InfoState& info = c.info;
+    PlayerState& p = c.player;
+    doslib::Library& lib = c.lib;
     std::memset(p.frame_buffer, 0, kTextBytes);
-    check_redirection(ctx, 1);
+    check_redirection(c, 1);
     bool go_on = true;
     if (info.comment_position != 0) {
         // A size that points past the end of the file shows the text that is there.
@@ -53,17 +53,17 @@ bool show_comment_text(Context& ctx) {
             doslib::set_cursor(lib, 3, 0);
             // Function 40h: a '$' in the text is printed, and the text follows redirection.
             if (info.output_redirected) {
-                ctx.machine.dos().write(1, p.frame_buffer + info.page_start, info.page_length);
+                c.machine.dos().write(1, p.frame_buffer + info.page_start, info.page_length);
             } else {
                 std::string page = screen_page(p.frame_buffer, info.page_start, info.page_length);
-                ctx.machine.dos().write(1, page.data(), uint32_t(page.size()));
+                c.machine.dos().write(1, page.data(), uint32_t(page.size()));
             }
             info.page_start = uint16_t(info.page_start + info.page_length);
             if (info.page_start >= info.comment_length) break;
-            new_line(ctx);
+            new_line(c);
             if (info.output_redirected) continue;
-            prompt(ctx);
-            if (!wait_for_key(ctx)) {
+            prompt(c);
+            if (!wait_for_key(c)) {
                 go_on = false;
                 break;
             }
@@ -75,14 +75,14 @@ bool show_comment_text(Context& ctx) {
 
 }  // namespace
 
-void show_comments(Context& ctx) {
-    InfoState& info = ctx.info;
-    PlayerState& p = ctx.player;
-    doslib::Library& lib = ctx.lib;
+void show_comments(Context& c) {
+    InfoState& info = c.info;
+    PlayerState& p = c.player;
+    doslib::Library& lib = c.lib;
     for (;;) {
-        open_next_file(ctx);
-        if (lib.status != 0) {
-            report_file_not_found(ctx);
+        open_next_file(c);
+        if (lib.status != doslib::kAllWell) {
+            report_file_not_found(c);
             lib.quit = 1;
             return;
         }
@@ -91,20 +91,20 @@ void show_comments(Context& ctx) {
         if (!doslib::find_next(lib)) info.last_file = true;
         if (lib.quit) return;
         if (!find_comment_text(p.frame_buffer, kHeaderBytes, info.comment_position, info.comment_length))
-            lib.status = 1;
-        if (!info.output_redirected) clear_listing_screen(ctx);
-        new_line(ctx);
-        print_line(ctx, listed_name(ctx));
-        new_line(ctx);
-        lib.status = 0;
-        if (!show_comment_text(ctx)) return;
+            lib.status = doslib::kFailure;
+        if (!info.output_redirected) clear_listing_screen(c);
+        new_line(c);
+        print_line(c, listed_name(c));
+        new_line(c);
+        lib.status = doslib::kAllWell;
+        if (!show_comment_text(c)) return;
         if (info.last_file) return;
         if (info.output_redirected) {
             doslib::poll_input(lib);
             continue;
         }
-        prompt(ctx);
-        if (!wait_for_key(ctx)) return;
+        prompt(c);
+        if (!wait_for_key(c)) return;
     }
 }
 

@@ -13,9 +13,9 @@ constexpr uint32_t kHeaderBytes = 32768;
 
 // Frame data on 2048-byte steps, measured through the frame sequencer from the first
 // frame; also tells whether the sequencer met compressed frames in a DIB file.
-void check_cd_padding(Context& ctx, HeaderFacts& f) {
+void check_cd_padding(Context& c, HeaderFacts& f) {
     f.cd_padding = false;
-    PlayerState& p = ctx.player;
+    PlayerState& p = c.player;
     // This file's values only: the sequencer may turn its compression into RLE8.
     p.avi_info.frame_count = f.frame_count;
     p.avi_info.compression = f.compression;
@@ -27,27 +27,27 @@ void check_cd_padding(Context& ctx, HeaderFacts& f) {
         p.frame_cursor = FrameCursor{};  // located from the start of the file
         p.frame_cursor.file_size = file_size;
         p.frame_cursor.frames_left = f.frame_count;
-        if (!next_frame(ctx)) return;
+        if (!next_frame(c)) return;
         uint32_t previous = p.frame_cursor.frame_position;
         int further = std::min<int>(p.frame_cursor.frames_left, 4);
         bool steps = true;
         for (int i = 0; i < further && steps; ++i) {
-            if (!next_frame(ctx)) return;
+            if (!next_frame(c)) return;
             steps = uint16_t(p.frame_cursor.frame_position - previous) % 2048 == 0;
             previous = p.frame_cursor.frame_position;
         }
         f.cd_padding = steps;
     }
-    if (f.compression == 0 && p.avi_info.compression == 1) std::memcpy(f.handler_code.data(), "RLE ", 4);
+    if (f.compression == kCompressionDib && p.avi_info.compression == kCompressionRle8) std::memcpy(f.handler_code.data(), "RLE ", 4);
 }
 
 // Opens the next file and gathers its facts; false when it could not be scanned.
-bool header_step(Context& ctx, std::string& size_date) {
-    PlayerState& p = ctx.player;
-    doslib::Library& lib = ctx.lib;
-    open_next_file(ctx);
-    if (lib.status != 0) {
-        report_file_not_found(ctx);
+bool header_step(Context& c, std::string& size_date) {
+    PlayerState& p = c.player;
+    doslib::Library& lib = c.lib;
+    open_next_file(c);
+    if (lib.status != doslib::kAllWell) {
+        report_file_not_found(c);
         lib.quit = 1;
         return false;
     }
@@ -55,58 +55,58 @@ bool header_step(Context& ctx, std::string& size_date) {
     uint32_t got = doslib::read_file(lib, p.file_handle, p.frame_buffer, kHeaderBytes);
     std::memset(p.frame_buffer + std::min(got, kHeaderBytes), 0, kHeaderBytes - std::min(got, kHeaderBytes));
 
-    HeaderFacts& f = ctx.info.header_facts;
+    HeaderFacts& f = c.info.header_facts;
     f = HeaderFacts{};
     uint64_t size = doslib::seek_end(lib, p.file_handle);
     p.frame_cursor.file_size = uint32_t(size);
     // DOS seeks stop at 4 GB - 1: the listing gives a larger file's whole size.
-    if (size == 0xFFFFFFFFu) ctx.machine.dos().file_size(p.file_handle, size);
+    if (size == 0xFFFFFFFFu) c.machine.dos().file_size(p.file_handle, size);
     pc::FileDate date{};
-    bool have_date = ctx.machine.dos().file_date(p.file_handle, date).ok();
+    bool have_date = c.machine.dos().file_date(p.file_handle, date).ok();
     size_date = size_date_field(size, date.date, have_date, f);
 
     bool scanned = scan_header(p.frame_buffer, kHeaderBytes, f);
     if (scanned) {
         check_id_palette(p.frame_buffer, kHeaderBytes, f);
-        check_cd_padding(ctx, f);
-        lib.status = 0;
+        check_cd_padding(c, f);
+        lib.status = doslib::kAllWell;
     } else {
-        lib.status = 1;
+        lib.status = doslib::kFailure;
     }
     doslib::close_file(lib, p.file_handle);
-    if (!doslib::find_next(lib)) ctx.info.last_file = true;
+    if (!doslib::find_next(lib)) c.info.last_file = true;
     return scanned;
 }
 
 }  // namespace
 
-void show_header_info(Context& ctx) {
-    InfoState& info = ctx.info;
-    doslib::Library& lib = ctx.lib;
+void show_header_info(Context& c) {
+    InfoState& info = c.info;
+    doslib::Library& lib = c.lib;
     for (;;) {
         std::string size_date;
-        bool scanned = header_step(ctx, size_date);
+        bool scanned = header_step(c, size_date);
         if (lib.quit) return;
         std::string lines = header_lines(info.header_facts, !scanned);
-        if (info.headers_on_screen == 0 && !info.output_redirected) clear_listing_screen(ctx);
-        print_text(ctx, listed_name(ctx));
-        print_text(ctx, size_date + "\r\n");
-        new_line(ctx);
-        if (!scanned) lib.status = 0;
-        print_text(ctx, lines);
+        if (info.headers_on_screen == 0 && !info.output_redirected) clear_listing_screen(c);
+        print_text(c, listed_name(c));
+        print_text(c, size_date + "\r\n");
+        new_line(c);
+        if (!scanned) lib.status = doslib::kAllWell;
+        print_text(c, lines);
         if (info.last_file) return;
-        new_line(ctx);
-        check_redirection(ctx, 0);
+        new_line(c);
+        check_redirection(c, 0);
         if (info.output_redirected) {
             doslib::poll_input(lib);
             continue;
         }
         if (++info.headers_on_screen < 2) continue;
         info.headers_on_screen = 0;
-        print_text(ctx, "-- More --");
-        if (!wait_for_key(ctx)) return;
+        print_text(c, "-- More --");
+        if (!wait_for_key(c)) return;
         doslib::set_cursor(lib, 24, 0);
-        ctx.machine.dos().print_string("          $");  // blanks over the prompt
+        c.machine.dos().print_string("          $");  // blanks over the prompt
     }
 }
 

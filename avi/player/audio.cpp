@@ -76,20 +76,20 @@ std::string format_name(uint16_t tag, uint16_t channels, uint16_t bits) {
     }
 }
 
-void say_not_played(Context& ctx, const std::string& name) {
+void say_not_played(Context& c, const std::string& name) {
     std::string line = "Audio track not played: " + name + "\r\n";
-    ctx.machine.dos().write(2, line.data(), uint32_t(line.size()));
+    c.machine.dos().write(2, line.data(), uint32_t(line.size()));
 }
 
 struct Reader {
-    Context& ctx;
+    Context& c;
     uint32_t file_size;
     // Reads what lies within the file; false when nothing of it does.
     uint32_t read(uint32_t position, uint8_t* to, uint32_t count) {
         if (position >= file_size) return 0;
         count = std::min(count, file_size - position);
-        doslib::seek_file(ctx.lib, ctx.player.file_handle, position);
-        uint32_t got = doslib::read_file(ctx.lib, ctx.player.file_handle, to, count);
+        doslib::seek_file(c.lib, c.player.file_handle, position);
+        uint32_t got = doslib::read_file(c.lib, c.player.file_handle, to, count);
         return got > count ? 0 : got;
     }
     void append(std::vector<uint8_t>& out, uint32_t position, uint32_t size) {
@@ -170,8 +170,8 @@ void read_by_walk(Reader& r, const Layout& l, const char* id, std::vector<uint8_
 }
 
 // Whether -S plays the pictures at the file's own pace.
-bool at_file_speed(Context& ctx) {
-    PlayerState& p = ctx.player;
+bool at_file_speed(Context& c) {
+    PlayerState& p = c.player;
     if (!p.player_options.speed_given) return true;
     PlayerOptions file_options = p.player_options;
     AviInfo file_info = p.avi_info;
@@ -186,9 +186,9 @@ uint64_t slice_start(const AudioTrack& t, uint64_t k) {
 }
 
 // Queues the sound of video frame `k` from machine time `at_us`.
-void queue_slice(Context& ctx, uint64_t k, uint64_t at_us, uint64_t slack_us) {
-    AudioTrack& t = ctx.audio;
-    if (k >= ctx.player.avi_info.frame_count) return;
+void queue_slice(Context& c, uint64_t k, uint64_t at_us, uint64_t slack_us) {
+    AudioTrack& t = c.audio;
+    if (k >= c.player.avi_info.frame_count) return;
     uint64_t total = t.samples.size() / t.frame_bytes;
     uint64_t from = std::min(slice_start(t, k), total), to = std::min(slice_start(t, k + 1), total);
     if (from >= to) return;
@@ -198,17 +198,17 @@ void queue_slice(Context& ctx, uint64_t k, uint64_t at_us, uint64_t slack_us) {
     block.bits = t.bits;
     block.data = t.samples.data() + from * t.frame_bytes;
     block.bytes = size_t((to - from) * t.frame_bytes);
-    ctx.machine.sound_play(block, at_us, slack_us);
+    c.machine.sound_play(block, at_us, slack_us);
 }
 
 }  // namespace
 
-void open_audio_track(Context& ctx) {
-    AudioTrack& t = ctx.audio;
-    PlayerState& p = ctx.player;
+void open_audio_track(Context& c) {
+    AudioTrack& t = c.audio;
+    PlayerState& p = c.player;
     t = AudioTrack{};
-    if (ctx.lib.status != 0) return;
-    uint32_t file_size = doslib::seek_end(ctx.lib, p.file_handle);
+    if (c.lib.status != doslib::kAllWell) return;
+    uint32_t file_size = doslib::seek_end(c.lib, p.file_handle);
     uint32_t end = std::min(kHeaderBytes, file_size);
     const uint8_t* b = p.frame_buffer;
     Stream audio;
@@ -217,14 +217,14 @@ void open_audio_track(Context& ctx) {
     uint16_t tag = le16(b + audio.strf), channels = le16(b + audio.strf + 2), bits = le16(b + audio.strf + 14);
     uint32_t rate = le32(b + audio.strf + 4);
     if (tag != kPcm || (channels != 1 && channels != 2) || (bits != 8 && bits != 16)) {
-        say_not_played(ctx, format_name(tag, channels, bits));
+        say_not_played(c, format_name(tag, channels, bits));
         return;
     }
     if (rate == 0 || rate > pc::SoundBlock::kMaxRate) {
-        say_not_played(ctx, "PCM at " + std::to_string(rate) + " Hz");
+        say_not_played(c, "PCM at " + std::to_string(rate) + " Hz");
         return;
     }
-    if (!at_file_speed(ctx)) return;  // -S at another speed: the pictures play silent
+    if (!at_file_speed(c)) return;  // -S at another speed: the pictures play silent
 
     t.rate = rate;
     t.channels = uint8_t(channels);
@@ -240,7 +240,7 @@ void open_audio_track(Context& ctx) {
     }
     if (t.video_scale == 0) return;
 
-    Reader reader{ctx, file_size};
+    Reader reader{c, file_size};
     Layout layout = find_layout(reader);
     char id[5] = {char('0' + number / 10), char('0' + number % 10), 'w', 'b', 0};
     if (!read_by_index(reader, layout, id, t.samples)) {
@@ -250,32 +250,32 @@ void open_audio_track(Context& ctx) {
     t.playable = !t.samples.empty();
 }
 
-void audio_frame_shown(Context& ctx) {
-    AudioTrack& t = ctx.audio;
-    PlayerState& p = ctx.player;
+void audio_frame_shown(Context& c) {
+    AudioTrack& t = c.audio;
+    PlayerState& p = c.player;
     if (!t.playable || p.paused) return;
-    uint64_t now = ctx.machine.time_us();
+    uint64_t now = c.machine.time_us();
     uint64_t period_us = uint64_t(p.frame_period) * 256 * 1000000 / kTimerHz;
     uint64_t k = p.frame_number;
     if (k == 0 || !t.sounding) {  // a pass starts, or the play resumes
-        ctx.machine.sound_stop();
-        queue_slice(ctx, k, now, period_us / 2);  // from now, even when now has moved on
+        c.machine.sound_stop();
+        queue_slice(c, k, now, period_us / 2);  // from now, even when now has moved on
         t.sounding = true;
     }
-    queue_slice(ctx, k + 1, now + period_us, period_us / 2);
+    queue_slice(c, k + 1, now + period_us, period_us / 2);
 }
 
-void audio_finish(Context& ctx) {
-    if (!ctx.audio.sounding) return;
-    if (ctx.lib.status == 0)
-        while (ctx.machine.time_us() < ctx.machine.sound_end_us() && ctx.lib.status == 0) doslib::read_timer(ctx.lib);
-    audio_stop(ctx);
+void audio_finish(Context& c) {
+    if (!c.audio.sounding) return;
+    if (c.lib.status == doslib::kAllWell)
+        while (c.machine.time_us() < c.machine.sound_end_us() && c.lib.status == doslib::kAllWell) doslib::read_timer(c.lib);
+    audio_stop(c);
 }
 
-void audio_stop(Context& ctx) {
-    if (!ctx.audio.sounding) return;
-    ctx.audio.sounding = false;
-    ctx.machine.sound_stop();
+void audio_stop(Context& c) {
+    if (!c.audio.sounding) return;
+    c.audio.sounding = false;
+    c.machine.sound_stop();
 }
 
 }  // namespace flicka

@@ -24,12 +24,12 @@ struct AudioTrack {
 
 // Finds the track of the file just checked (its header in frame_buffer) and reads it;
 // names an audio format it cannot play on standard error, once per file.
-void open_audio_track(Context& ctx);
+void open_audio_track(Context& c);
 // A frame was drawn (frame_number not yet counted): starts or continues the sound.
-void audio_frame_shown(Context& ctx);
+void audio_frame_shown(Context& c);
 // Pause, single step, a stop by the user: the sound stops at once.
-void audio_stop(Context& ctx);
+void audio_stop(Context& c);
 // The end of a file's passes: the sound of the last frame plays to its end.
-void audio_finish(Context& ctx);
+void audio_finish(Context& c);
 
 }  // namespace flicka

@@ -1,8 +1,34 @@
+// The display mode: 13h or 101h set for the current file, the picture's geometry and
+// centring, the VESA window moved by its far function or the interrupt, and the wait for
+// the vertical retrace.
 #include "avi/context.h"
 #include "avi/player/bytes.h"
 #include "avi/player/display.h"
+#include "avi/player/player.h"
 
 namespace flicka {
+
+void set_display_mode(Context& c) {
+    DisplayState& d = c.display;
+    PlayerState& p = c.player;
+    uint16_t mode = p.player_options.screen_mode == kScreen640x480 ? 0x101 : 0x13;
+    set_graphics_mode(c.machine, mode);
+    d.display_segment = 0xA000;
+    if (mode == 0x13) {
+        set_vga_geometry(d, p.avi_info.width, p.avi_info.height);
+    } else if (!set_vesa_geometry(d, c.machine, display_scratch(c), p.avi_info.width, p.avi_info.height)) {
+        if (!p.several_files) {
+            set_video_mode(c, 3);
+            new_line(c);
+            print_line(c, "Video card not supported in SVGA mode.");
+            c.lib.quit = 1;
+        }
+        p.player_options.screen_mode = kScreen320x200;
+        c.lib.status = doslib::kFailure;
+        return;
+    }
+    d.display_segment = doslib::shadow_segment(c.lib, 0xA000);
+}
 
 namespace {
 constexpr uint16_t kVesaMode = 0x101;
@@ -71,9 +97,43 @@ namespace {
 constexpr uint16_t kScratchOffset = 1792;
 }  // namespace
 
-pc::FarPtr display_scratch(Context& ctx) {
+pc::FarPtr display_scratch(Context& c) {
     // palette_buffer starts 425,984 bytes into the block: 26,624 paragraphs.
-    return {uint16_t(ctx.player.block_segment + (kFrameBufferSize + kIndexBufferSize) / 16), kScratchOffset};
+    return {uint16_t(c.player.block_segment + (kFrameBufferSize + kIndexBufferSize) / 16), kScratchOffset};
+}
+
+void set_window(DisplayState& display, pc::Machine& machine) {
+    uint16_t position = uint16_t(display.current_bank * display.window_units);
+    pc::Regs r;
+    if (!display.window_by_bios) {
+        r.ax = 0x4F05;
+        r.bx = 0;
+        r.dx = position;
+        machine.far_call(display.window_function, r);
+        if (r.al == 0x4F) return;
+        display.window_by_bios = true;  // for the rest of the run
+    }
+    r = pc::Regs{};
+    r.ax = 0x4F05;
+    r.bx = 0;
+    r.dx = position;
+    machine.int10(r);
+}
+
+namespace {
+constexpr uint16_t kInputStatus = 0x3DA;
+constexpr uint8_t kVerticalRetrace = 0x08;
+// An adapter whose status bit never changes must not hang the player.
+constexpr uint32_t kMaxReads = 1u << 22;
+}  // namespace
+
+void wait_retrace(pc::Machine& machine) {
+    uint32_t reads = 0;
+    while ((machine.in8(kInputStatus) & kVerticalRetrace) && ++reads < kMaxReads) {
+    }
+    reads = 0;
+    while (!(machine.in8(kInputStatus) & kVerticalRetrace) && ++reads < kMaxReads) {
+    }
 }
 
 }  // namespace flicka

@@ -13,7 +13,7 @@ struct Context;
 // Draws the current frame (frame_buffer, frame_size) by avi_info.compression:
 // 0 DIB, 1 RLE8, "CR" Video 1; anything else draws nothing. Waits for a retrace
 // first when frame_period is 250 units or more.
-void draw_frame(Context& ctx);
+void draw_frame(Context& c);
 
 // The decoders on explicit inputs.
 struct FrameData {
@@ -35,7 +35,5 @@ void draw_dib(Screen screen, const FrameData& frame, const PictureSize& picture)
 void draw_rle8(Screen screen, const FrameData& frame, const PictureSize& picture);
 void draw_video1(Screen screen, const FrameData& frame, const PictureSize& picture);
 
-// The compression value of Video 1 frames: the characters "CR" as a 16-bit value.
-constexpr uint16_t kCompressionVideo1 = 'C' | ('R' << 8);
 
 }  // namespace flicka

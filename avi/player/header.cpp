@@ -18,8 +18,8 @@ std::string file_name_text(const PlayerState& player) {
     return std::string(player.file_name.data());
 }
 
-void print_refusal(Context& ctx, Refusal kind) {
-    const PlayerState& p = ctx.player;
+void print_refusal(Context& c, Refusal kind) {
+    const PlayerState& p = c.player;
     const AviInfo& info = p.avi_info;
     std::string name = file_name_text(p);
     std::string digits(info.depth_digits.data(), 2);
@@ -27,42 +27,42 @@ void print_refusal(Context& ctx, Refusal kind) {
     case Refusal::kNone:
         return;
     case Refusal::kFormat:
-        new_line(ctx);
-        print_line(ctx, "Format not supported: " + name);
+        new_line(c);
+        print_line(c, "Format not supported: " + name);
         return;
     case Refusal::kTooLarge:
-        new_line(ctx);
-        print_line(ctx, "Maximum frame size 640x480: " + name);
-        print_line(ctx, "Use QZT to resize or crop this AVI to play with Flicka.");
+        new_line(c);
+        print_line(c, "Maximum frame size 640x480: " + name);
+        print_line(c, "Use QZT to resize or crop this AVI to play with Flicka.");
         return;
     case Refusal::kPalette:
-        new_line(ctx);
-        print_line(ctx, "AVI palette changes not supported.");
+        new_line(c);
+        print_line(c, "AVI palette changes not supported.");
         return;
     case Refusal::kVideo1Size:
-        new_line(ctx);
-        print_line(ctx, "Frame height and width must be multiples of 4 for msvc playback.");
+        new_line(c);
+        print_line(c, "Frame height and width must be multiples of 4 for msvc playback.");
         return;
     case Refusal::kDepth:
-        new_line(ctx);
-        print_line(ctx, name);
-        new_line(ctx);
-        print_line(ctx, digits + "-bit format must be converted to 8-bit DIB or RLE with QZT.");
+        new_line(c);
+        print_line(c, name);
+        new_line(c);
+        print_line(c, digits + "-bit format must be converted to 8-bit DIB or RLE with QZT.");
         return;
     case Refusal::kCompression:
-        clear_text_screen(ctx);
-        print_line(ctx, name);
-        new_line(ctx);
-        print_line(ctx, "Compression type not supported: " + std::string(info.handler_code.data(), 4) + " " +
+        clear_text_screen(c);
+        print_line(c, name);
+        new_line(c);
+        print_line(c, "Compression type not supported: " + std::string(info.handler_code.data(), 4) + " " +
                             digits + "-bit");
-        new_line(ctx);
-        print_line(ctx, "Flicka v1.5 plays only AVI files in the public formats: 8-bit DIB, RLE and msvc.");
-        print_line(ctx, "Drivers for other formats are given away for Windows by their makers.");
-        new_line(ctx);
-        print_line(ctx, "Save the AVI as full frames (DIB) with your Windows video editing software,");
-        print_line(ctx, "then turn it into an RLE-compressed AVI with Reel Works (QZT): the RLE AVI");
-        print_line(ctx, "plays both in DOS with Flicka and in Windows.");
-        new_line(ctx);
+        new_line(c);
+        print_line(c, "Flicka v1.5 plays only AVI files in the public formats: 8-bit DIB, RLE and msvc.");
+        print_line(c, "Drivers for other formats are given away for Windows by their makers.");
+        new_line(c);
+        print_line(c, "Save the AVI as full frames (DIB) with your Windows video editing software,");
+        print_line(c, "then turn it into an RLE-compressed AVI with Reel Works (QZT): the RLE AVI");
+        print_line(c, "plays both in DOS with Flicka and in Windows.");
+        new_line(c);
         return;
     }
 }
@@ -78,8 +78,8 @@ void set_depth_digits(AviInfo& info, uint16_t bits) {
     info.depth_digits = {char('0' + bits / 10), char('0' + bits % 10)};
 }
 
-Refusal judge_header(Context& ctx) {
-    PlayerState& p = ctx.player;
+Refusal judge_header(Context& c) {
+    PlayerState& p = c.player;
     AviInfo& info = p.avi_info;
     const uint8_t* b = p.frame_buffer;
     info.depth_refused = false;
@@ -88,7 +88,7 @@ Refusal judge_header(Context& ctx) {
     if (!is_code(b + 8, "AVI ")) return Refusal::kFormat;
     if (!p.player_options.speed_given) {
         speed_from_file(p.player_options, info, le32(b + 32));
-        compute_period(ctx);
+        compute_period(c);
     }
 
     uint32_t vids = find_code(b, kHeaderBytes, 0, kSearchBytes, "vids");
@@ -114,7 +114,7 @@ Refusal judge_header(Context& ctx) {
     info.top_down = info.height >= 32000;
     if (info.top_down) info.height = uint16_t(-info.height);
     if (info.height > 480) return Refusal::kTooLarge;
-    if (info.width > 320 || info.height > 240) p.player_options.screen_mode = 2;
+    if (info.width > 320 || info.height > 240) p.player_options.screen_mode = kScreen640x480;
 
     if (le16(b + strf + 20) != 1) return Refusal::kFormat;
     uint16_t bits = le16(b + strf + 22);
@@ -123,7 +123,7 @@ Refusal judge_header(Context& ctx) {
 
     uint32_t compression = le32(b + strf + 24);
     info.compression = uint16_t(compression);
-    if (info.compression == 0 || info.compression == 1) {
+    if (info.compression == kCompressionDib || info.compression == kCompressionRle8) {
         if (info.depth_refused) return Refusal::kDepth;
     } else if (is_code(b + strf + 24, "CRAM")) {
         if (info.depth_refused) return Refusal::kCompression;
@@ -137,15 +137,15 @@ Refusal judge_header(Context& ctx) {
 
 }  // namespace
 
-void check_header(Context& ctx) {
-    Refusal kind = judge_header(ctx);
+void check_header(Context& c) {
+    Refusal kind = judge_header(c);
     if (kind == Refusal::kNone) return;
-    ctx.lib.status = 1;
-    if (!ctx.player.several_files) print_refusal(ctx, kind);
+    c.lib.status = doslib::kFailure;
+    if (!c.player.several_files) print_refusal(c, kind);
 }
 
-void copy_palette(Context& ctx) {
-    PlayerState& p = ctx.player;
+void copy_palette(Context& c) {
+    PlayerState& p = c.player;
     uint32_t from = p.avi_info.strf_position + 8u + le16(p.frame_buffer + p.avi_info.strf_position + 8);
     // The header buffer is 65,535 bytes of the 360,448 of frame_buffer: always room.
     std::memcpy(p.palette_buffer, p.frame_buffer + from, 1024);

@@ -1,10 +1,29 @@
-// Locating and opening the current file of the pattern.
+// One file of the run made ready: parameters, the file of the pattern located and
+// opened, its header checked and its palette copied.
 #include <cstring>
 #include "avi/context.h"
+#include "avi/player/audio.h"
 #include "avi/player/player.h"
 #include "doslib/library.h"
 
 namespace flicka {
+
+void prepare_file(Context& c) {
+    doslib::Library& lib = c.lib;
+    PlayerState& p = c.player;
+    parse_parameters(c);
+    if (lib.status != doslib::kAllWell || p.player_options.info_shown || p.command_length == 0) return;
+    open_next_file(c);
+    if (lib.status != doslib::kAllWell) {
+        report_file_not_found(c);
+        return;
+    }
+    doslib::seek_file(lib, p.file_handle, 0);
+    doslib::read_file(lib, p.file_handle, p.frame_buffer, 65535);
+    check_header(c);
+    copy_palette(c);
+    open_audio_track(c);
+}
 
 namespace {
 
@@ -21,13 +40,13 @@ size_t directory_length(const char* name) {
 
 }  // namespace
 
-void open_next_file(Context& ctx) {
-    doslib::Library& lib = ctx.lib;
-    PlayerState& p = ctx.player;
+void open_next_file(Context& c) {
+    doslib::Library& lib = c.lib;
+    PlayerState& p = c.player;
     if (!p.several_files) {
         clear_find_buffer(lib);
         if (!doslib::find_first(lib, p.file_name.data(), kNormalFiles)) {
-            lib.status = 1;
+            lib.status = doslib::kFailure;
             return;
         }
         if (doslib::find_next(lib)) p.several_files = true;
@@ -42,7 +61,7 @@ void open_next_file(Context& ctx) {
     std::memcpy(p.file_name.data() + dir, found, length);
     p.file_name[dir + length] = '\0';
     p.file_handle = doslib::open_file(lib, p.file_name.data());
-    if (lib.status != 0) {
+    if (lib.status != doslib::kAllWell) {
         p.file_handle = 0;  // an error code, not a handle to close later
         return;
     }
@@ -51,12 +70,12 @@ void open_next_file(Context& ctx) {
     doslib::seek_file(lib, p.file_handle, 0);
 }
 
-void report_file_not_found(Context& ctx) {
-    set_video_mode(ctx, 3);
-    new_line(ctx);
-    print_line(ctx, std::string("File not found: ") + ctx.player.file_name.data());
-    new_line(ctx);
-    ctx.lib.quit = 1;
+void report_file_not_found(Context& c) {
+    set_video_mode(c, 3);
+    new_line(c);
+    print_line(c, std::string("File not found: ") + c.player.file_name.data());
+    new_line(c);
+    c.lib.quit = 1;
 }
 
 }  // namespace flicka

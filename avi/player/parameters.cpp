@@ -38,10 +38,10 @@ std::string option_word(const doslib::Library& lib, int at) {
 
 // Returns the length of the first word (the file name), which may exceed what
 // file_name keeps.
-size_t copy_command_line(Context& ctx) {
-    doslib::Library& lib = ctx.lib;
-    PlayerState& p = ctx.player;
-    const char* tail = ctx.machine.dos().command_tail();
+size_t copy_command_line(Context& c) {
+    doslib::Library& lib = c.lib;
+    PlayerState& p = c.player;
+    const char* tail = c.machine.dos().command_tail();
     size_t length = std::strlen(tail);
     if (length > 255) length = 255;
     p.command_length = uint8_t(length);
@@ -50,10 +50,10 @@ size_t copy_command_line(Context& ctx) {
     // The tail begins with the blank after the program name.
     size_t n = 0;
     for (size_t i = 1; i <= length && tail[i] != '\r' && tail[i] != '\0' && n < kCopiedChars; ++i, ++n) {
-        uint8_t c = uint8_t(tail[i]);
-        if (c >= 0x61) c = uint8_t(c - 0x20);
-        if (c == ' ') c = 0;
-        lib.command_copy[n] = c;
+        uint8_t ch = uint8_t(tail[i]);
+        if (ch >= 0x61) ch = uint8_t(ch - 0x20);
+        if (ch == ' ') ch = 0;
+        lib.command_copy[n] = ch;
     }
     // The first word is the file name. Only letters are upper-cased in it: host names
     // are matched without regard to case, and '~', '{', '|', '}' and bytes from 80h
@@ -62,9 +62,9 @@ size_t copy_command_line(Context& ctx) {
     size_t k = 0;
     bool dotted = false;
     while (k < n && k < kFileNameChars && lib.command_copy[k] != 0) {
-        char c = tail[k + 1];
-        p.file_name[k] = c >= 'a' && c <= 'z' ? char(c - 0x20) : c;
-        if (c == '.') dotted = true;
+        char ch = tail[k + 1];
+        p.file_name[k] = ch >= 'a' && ch <= 'z' ? char(ch - 0x20) : ch;
+        if (ch == '.') dotted = true;
         ++k;
     }
     if (!dotted) std::memcpy(p.file_name.data() + k, ".AVI", 5);
@@ -72,10 +72,10 @@ size_t copy_command_line(Context& ctx) {
     return k;
 }
 
-void range_error(Context& ctx, int at) {
-    new_line(ctx);
-    print_line(ctx, "Param value out of range: " + option_word(ctx.lib, at));
-    ctx.lib.status = 1;
+void range_error(Context& c, int at) {
+    new_line(c);
+    print_line(c, "Param value out of range: " + option_word(c.lib, at));
+    c.lib.status = doslib::kFailure;
 }
 
 const char* copy_at(const doslib::Library& lib, int at) {
@@ -88,16 +88,16 @@ uint8_t value_after(const doslib::Library& lib, int at) {
 
 }  // namespace
 
-void parse_parameters(Context& ctx) {
-    doslib::Library& lib = ctx.lib;
-    PlayerOptions& o = ctx.player.player_options;
-    size_t name_length = copy_command_line(ctx);
-    if (ctx.player.command_length == 0) return;
+void parse_parameters(Context& c) {
+    doslib::Library& lib = c.lib;
+    PlayerOptions& o = c.player.player_options;
+    size_t name_length = copy_command_line(c);
+    if (c.player.command_length == 0) return;
     // A cut name would open another file, or one nobody typed.
     if (name_length > kFileNameChars) {
-        new_line(ctx);
-        print_line(ctx, "Command line too long.");
-        lib.status = 1;
+        new_line(c);
+        print_line(c, "Command line too long.");
+        lib.status = doslib::kFailure;
         return;
     }
     // The first word is the file name: a '-' or '/' inside it (MY-SHOW.AVI, CLIPS/A.AVI)
@@ -106,45 +106,45 @@ void parse_parameters(Context& ctx) {
     int from = lead == '-' || lead == '/' ? 0 : int(name_length);
     auto find = [&lib, from](char letter) { return doslib::find_option(lib, letter, from); };
 
-    for (char c : kNotOptions) {
-        int at = find(c);
+    for (char letter : kNotOptions) {
+        int at = find(letter);
         if (at > 0 && lib.command_copy[at - 1] == 0) {
-            new_line(ctx);
-            print_line(ctx, "Unrecognized parameter: " + option_word(lib, at));
-            lib.status = 1;
+            new_line(c);
+            print_line(c, "Unrecognized parameter: " + option_word(lib, at));
+            lib.status = doslib::kFailure;
             return;
         }
     }
 
     if (find('?') >= 0) {
-        show_help(ctx);
-        lib.status = 1;
+        show_help(c);
+        lib.status = doslib::kFailure;
         return;
     }
     if (find('I') >= 0) o.silver = true;
     if (int at = find('M'); at >= 0) {
         uint8_t v = value_after(lib, at);
-        if (v != 1 && v != 2) return range_error(ctx, at);
-        o.screen_mode = v;
+        if (v != 1 && v != 2) return range_error(c, at);
+        o.screen_mode = ScreenMode(v);
     }
     if (find('D') >= 0) o.play_from_disk = true;
     if (find('G') >= 0) o.stay_graphics = true;
     if (int at = find('F'); at >= 0) {
         uint8_t v = value_after(lib, at);
-        if (v < 1 || v > 3) return range_error(ctx, at);
-        o.fade = v;
+        if (v < 1 || v > 3) return range_error(c, at);
+        o.fade = Fade(v);
     }
     if (find('H') >= 0) {
-        show_listing(ctx, Listing::kHeader);
+        show_listing(c, Listing::kHeader);
         return;
     }
     if (find('C') >= 0) {
-        show_listing(ctx, Listing::kComments);
+        show_listing(c, Listing::kComments);
         return;
     }
     if (int at = find('L'); at >= 0) {
         uint16_t v = doslib::parse_number(lib, copy_at(lib, at + 2), 5);
-        if (v == 0) return range_error(ctx, at);
+        if (v == 0) return range_error(c, at);
         if (v == 65535) v = 65534;
         o.loop_count = v;
         o.loop_forever = false;
@@ -163,9 +163,9 @@ void parse_parameters(Context& ctx) {
             } else {
                 v = doslib::parse_number(lib, copy_at(lib, i), 4);
             }
-            if (v < 1 || v > most) return range_error(ctx, at);
+            if (v < 1 || v > most) return range_error(c, at);
             o.speed = v;
-            compute_period(ctx);
+            compute_period(c);
         }
     }
 }

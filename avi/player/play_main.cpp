@@ -12,67 +12,67 @@ namespace {
 enum class Next { kLoop, kEnd };
 
 // Step 5 and 6 of the file loop: pass to the next match of the pattern.
-Next next_match(Context& ctx) {
-    doslib::Library& lib = ctx.lib;
-    PlayerState& p = ctx.player;
+Next next_match(Context& c) {
+    doslib::Library& lib = c.lib;
+    PlayerState& p = c.player;
     for (;;) {
-        lib.status = 0;
+        lib.status = doslib::kAllWell;
         doslib::close_file(lib, p.file_handle);
         p.file_handle = 0;
         if (!doslib::find_next(lib)) return Next::kEnd;
         p.several_files = true;
         p.frame_cursor.located = false;
-        prepare_file(ctx);
-        if (lib.status == 0) return Next::kLoop;
-        lib.status = 0;
+        prepare_file(c);
+        if (lib.status == doslib::kAllWell) return Next::kLoop;
+        lib.status = doslib::kAllWell;
         if (lib.quit) return Next::kEnd;
     }
 }
 
-void file_loop(Context& ctx, bool start_with_next) {
-    doslib::Library& lib = ctx.lib;
-    PlayerState& p = ctx.player;
-    if (start_with_next && next_match(ctx) == Next::kEnd) return;
+void file_loop(Context& c, bool start_with_next) {
+    doslib::Library& lib = c.lib;
+    PlayerState& p = c.player;
+    if (start_with_next && next_match(c) == Next::kEnd) return;
     for (;;) {
         if (lib.quit) return;
-        lib.status = 0;
-        release_xms(ctx);
-        start_file(ctx);
+        lib.status = doslib::kAllWell;
+        release_xms(c);
+        start_file(c);
         if (lib.quit) return;
-        if (lib.status == 0) {
+        if (lib.status == doslib::kAllWell) {
             doslib::poll_input(lib);
-            if (lib.status != 0) {
+            if (lib.status != doslib::kAllWell) {
                 lib.quit = 1;  // a stop by the user: the text mode comes back even with -G
                 return;
             }
-            if (!p.player_options.play_from_disk) load_frames_to_xms(ctx);
-            play_file(ctx);
+            if (!p.player_options.play_from_disk) load_frames_to_xms(c);
+            play_file(c);
             if (lib.quit) return;
         }
-        if (next_match(ctx) == Next::kEnd) return;
+        if (next_match(c) == Next::kEnd) return;
     }
 }
 
 // End of the run from its first step, or from step 5 with `release_only`.
-int end_of_run(Context& ctx, bool release_only) {
-    doslib::Library& lib = ctx.lib;
+int end_of_run(Context& c, bool release_only) {
+    doslib::Library& lib = c.lib;
     if (!release_only) {
-        bool restore = lib.quit || !ctx.player.player_options.stay_graphics;
+        bool restore = lib.quit || !c.player.player_options.stay_graphics;
         if (restore) {
-            uint8_t mode = current_video_mode(ctx);
-            if (mode != 2 && mode != 3) restore_text_mode(ctx);
+            uint8_t mode = current_video_mode(c);
+            if (mode != 2 && mode != 3) restore_text_mode(c);
         }
     }
-    release_xms(ctx);
+    release_xms(c);
     doslib::restore_break_handler(lib);
     doslib::timer_normal_mode(lib);
-    return lib.status == 0 ? 0 : 1;
+    return lib.status == doslib::kAllWell ? 0 : 1;
 }
 
 }  // namespace
 
-void restore_text_mode(Context& ctx) {
-    pc::Machine& m = ctx.machine;
+void restore_text_mode(Context& c) {
+    pc::Machine& m = c.machine;
     pc::Regs r;
     r.ah = 0x12;  // alternate select: display refresh off
     r.al = 0x01;
@@ -87,33 +87,33 @@ void restore_text_mode(Context& ctx) {
         a.bh = 0;
         m.int10(a);
     }
-    std::memset(m.far_ptr(ctx.display.display_segment, 0), 0, 0x10000);
-    set_video_mode(ctx, 3);
+    std::memset(m.far_ptr(c.display.display_segment, 0), 0, 0x10000);
+    set_video_mode(c, 3);
 }
 
-bool start_up(Context& ctx) {
-    doslib::Library& lib = ctx.lib;
-    PlayerState& p = ctx.player;
-    lib.psp_segment = ctx.machine.dos().psp_segment();
+bool start_up(Context& c) {
+    doslib::Library& lib = c.lib;
+    PlayerState& p = c.player;
+    lib.psp_segment = c.machine.dos().psp_segment();
     doslib::install_break_handler(lib);
     doslib::set_dta(lib);
     doslib::detect_vga(lib);
     if (!lib.vga_present) {
-        set_video_mode(ctx, 3);
-        new_line(ctx);
-        print_line(ctx, "Flicka requires VGA video.");
-        new_line(ctx);
+        set_video_mode(c, 3);
+        new_line(c);
+        print_line(c, "Flicka requires VGA video.");
+        new_line(c);
         lib.quit = 1;
         return false;
     }
     uint16_t segment = doslib::memory_setup(lib, kKeepParagraphs, kBlockParagraphs);
-    if (lib.status != 0) {
-        new_line(ctx);
-        print_line(ctx, "Flicka requires 450Kb memory to run.");
+    if (lib.status != doslib::kAllWell) {
+        new_line(c);
+        print_line(c, "Flicka requires 450Kb memory to run.");
         return false;
     }
     p.block_segment = segment;
-    p.frame_buffer = ctx.machine.far_ptr(segment, 0);
+    p.frame_buffer = c.machine.far_ptr(segment, 0);
     p.index_buffer = p.frame_buffer + kFrameBufferSize;
     p.palette_buffer = p.index_buffer + kIndexBufferSize;
     p.xms.xms_move = {lib.psp_segment, 0x0200};  // in the program's own block, past the command tail
@@ -122,22 +122,22 @@ bool start_up(Context& ctx) {
     return true;
 }
 
-int end_of_run(Context& ctx) { return end_of_run(ctx, false); }
+int end_of_run(Context& c) { return end_of_run(c, false); }
 
-int play_main(Context& ctx) {
-    doslib::Library& lib = ctx.lib;
-    PlayerState& p = ctx.player;
-    if (!start_up(ctx)) return end_of_run(ctx, true);
-    prepare_file(ctx);
-    if (p.player_options.info_shown) return end_of_run(ctx, false);
-    if (lib.status != 0 && !p.several_files) return end_of_run(ctx, false);
+int play_main(Context& c) {
+    doslib::Library& lib = c.lib;
+    PlayerState& p = c.player;
+    if (!start_up(c)) return end_of_run(c, true);
+    prepare_file(c);
+    if (p.player_options.info_shown) return end_of_run(c, false);
+    if (lib.status != doslib::kAllWell && !p.several_files) return end_of_run(c, false);
     if (p.command_length == 0) {
-        show_usage(ctx);
-        return end_of_run(ctx, true);
+        show_usage(c);
+        return end_of_run(c, true);
     }
-    if (lib.quit) return end_of_run(ctx, false);
-    file_loop(ctx, lib.status != 0);
-    return end_of_run(ctx, false);
+    if (lib.quit) return end_of_run(c, false);
+    file_loop(c, lib.status != doslib::kAllWell);
+    return end_of_run(c, false);
 }
 
 }  // namespace flicka

@@ -10,67 +10,64 @@
 namespace flicka {
 
 namespace {
-constexpr uint8_t kEsc = 0x1B;
 constexpr uint16_t kPollingPeriod = 1000;  // from this period on, keys act during the wait
-bool fades_in(const PlayerOptions& o) { return o.fade == 1 || o.fade == 3; }
-bool fades_out(const PlayerOptions& o) { return o.fade == 2 || o.fade == 3; }
 }  // namespace
 
-void start_file(Context& ctx) {
-    doslib::Library& lib = ctx.lib;
-    PlayerState& p = ctx.player;
+void start_file(Context& c) {
+    doslib::Library& lib = c.lib;
+    PlayerState& p = c.player;
     if (!lib.quit) {
-        set_display_mode(ctx);
-        if (lib.status == 0 && next_frame(ctx)) {
+        set_display_mode(c);
+        if (lib.status == doslib::kAllWell && next_frame(c)) {
             p.frame_number = 0;
-            read_frame(ctx);
+            read_frame(c);
             if (fades_in(p.player_options)) {
-                fade_in(ctx);
+                fade_in(c);
             } else {
                 p.time_base = doslib::read_timer(lib);
-                load_palette(ctx);
-                draw_frame(ctx);
+                load_palette(c);
+                draw_frame(c);
             }
             // From XMS the pass shows the first frame again after the loading: the sound
             // starts with it there.
-            if (p.player_options.play_from_disk) audio_frame_shown(ctx);
+            if (p.player_options.play_from_disk) audio_frame_shown(c);
         }
     }
-    save_corner(ctx);
-    if (!p.paused) poll_controls(ctx);
+    save_corner(c);
+    if (!p.paused) poll_controls(c);
     ++p.frame_number;
 }
 
-void play_file(Context& ctx) {
-    doslib::Library& lib = ctx.lib;
-    PlayerState& p = ctx.player;
-    poll_controls(ctx);
-    if (lib.status == 0) {
+void play_file(Context& c) {
+    doslib::Library& lib = c.lib;
+    PlayerState& p = c.player;
+    poll_controls(c);
+    if (lib.status == doslib::kAllWell) {
         if (!p.player_options.play_from_disk) p.skip_next_wait = true;
-        while (!lib.quit && next_frame(ctx)) {
-            read_frame(ctx);
-            wait_frame_time(ctx);
-            draw_frame(ctx);
-            audio_frame_shown(ctx);
+        while (!lib.quit && next_frame(c)) {
+            read_frame(c);
+            wait_frame_time(c);
+            draw_frame(c);
+            audio_frame_shown(c);
             ++p.frame_number;
-            if (lib.status != 0) break;
-            poll_controls(ctx);
-            if (lib.status != 0) break;
+            if (lib.status != doslib::kAllWell) break;
+            poll_controls(c);
+            if (lib.status != doslib::kAllWell) break;
         }
     }
-    wait_frame_time(ctx);
-    if (!lib.quit && fades_out(p.player_options)) fade_out(ctx);
-    audio_finish(ctx);
+    wait_frame_time(c);
+    if (!lib.quit && fades_out(p.player_options)) fade_out(c);
+    audio_finish(c);
 }
 
-void wait_frame_time(Context& ctx) {
-    doslib::Library& lib = ctx.lib;
-    PlayerState& p = ctx.player;
+void wait_frame_time(Context& c) {
+    doslib::Library& lib = c.lib;
+    PlayerState& p = c.player;
     bool due = false;
     uint16_t now = 0;
     while (!p.paused && !p.skip_next_wait) {
-        if (p.frame_period >= kPollingPeriod) poll_controls(ctx);
-        if (lib.status != 0) return;
+        if (p.frame_period >= kPollingPeriod) poll_controls(c);
+        if (lib.status != doslib::kAllWell) return;
         now = doslib::read_timer(lib);
         if (uint16_t(now - p.time_base) >= p.frame_period) {
             due = true;
@@ -83,31 +80,31 @@ void wait_frame_time(Context& ctx) {
     p.time_base = due ? now : doslib::read_timer(lib);
 }
 
-void poll_controls(Context& ctx) {
-    doslib::Library& lib = ctx.lib;
-    if (ctx.player.paused) {
-        single_step(ctx);
+void poll_controls(Context& c) {
+    doslib::Library& lib = c.lib;
+    if (c.player.paused) {
+        single_step(c);
         return;
     }
     doslib::poll_input(lib);
-    if (lib.right_click || lib.last_key == ' ') single_step(ctx);
+    if (lib.right_click || lib.last_key == ' ') single_step(c);
 }
 
-void single_step(Context& ctx) {
-    doslib::Library& lib = ctx.lib;
-    PlayerState& p = ctx.player;
+void single_step(Context& c) {
+    doslib::Library& lib = c.lib;
+    PlayerState& p = c.player;
     p.paused = true;
-    audio_stop(ctx);
+    audio_stop(c);
     if (p.frame_number == 0) return;
-    show_frame_number(ctx, p.frame_number);
+    show_frame_number(c, p.frame_number);
     for (;;) {
         lib.last_key = 0;
         doslib::poll_input(lib);
-        if (lib.last_key == kEsc || lib.break_seen) return;
+        if (lib.last_key == pc::kCharEsc || lib.break_seen) return;
         if (lib.last_key == ' ' || lib.right_click) return;
         if (lib.left_click || lib.last_key == 'S' || lib.last_key == 's') {
-            restore_corner(ctx);
-            lib.status = 0;
+            restore_corner(c);
+            lib.status = doslib::kAllWell;
             lib.quit = 0;
             p.paused = false;
             return;

@@ -15,26 +15,41 @@ constexpr uint32_t kPaletteBufferSize = 2048;
 constexpr uint16_t kBlockParagraphs = 26752;  // 428,032 bytes
 constexpr uint16_t kKeepParagraphs = 1280;    // the program's own block, 20,480 bytes
 
+// Fades (-F): in at a file's start, out at its end, or both.
+enum Fade : uint8_t { kFadeNone = 0, kFadeIn = 1, kFadeOut = 2, kFadeBoth = 3 };
+// Screen modes (-M): 320x200x256 (13h) unless a file is larger, 320x200x256 asked for,
+// 640x480x256 (VESA 101h).
+enum ScreenMode : uint8_t { kScreenAny = 0, kScreen320x200 = 1, kScreen640x480 = 2 };
+// A file's compression (biCompression, low 16 bits).
+enum Compression : uint16_t {
+    kCompressionDib = 0,
+    kCompressionRle8 = 1,
+    kCompressionVideo1 = 'C' | ('R' << 8),  // "CRAM" and "MSVC" alike: the characters "CR"
+};
+
 struct PlayerOptions {
     bool speed_given = false;     // -S was accepted: the speed is never taken from a file
     uint16_t speed = 0;           // frames per second 1..99, or tenths 1..9 with speed_tenths
     bool speed_tenths = false;
     uint16_t loop_count = 65535;  // passes left (-L); counted down by the sequencer
     bool loop_forever = true;
-    uint8_t fade = 0;             // 0 none, 1 in, 2 out, 3 both
+    Fade fade = kFadeNone;
     bool silver = false;          // silver background instead of black
     bool stay_graphics = false;   // -G
     bool play_from_disk = false;  // -D
-    uint8_t screen_mode = 0;      // 0 or 1: 320x200x256; 2: 640x480x256 (VESA 101h)
+    ScreenMode screen_mode = kScreenAny;
     bool info_shown = false;      // -H or -C was handled
 };
+
+inline bool fades_in(const PlayerOptions& o) { return o.fade == kFadeIn || o.fade == kFadeBoth; }
+inline bool fades_out(const PlayerOptions& o) { return o.fade == kFadeOut || o.fade == kFadeBoth; }
 
 // The current file's header values, filled anew by check_header.
 struct AviInfo {
     uint16_t width = 0;
     uint16_t height = 0;
     uint16_t frame_count = 0;     // frames per pass
-    uint16_t compression = 0;     // 0 DIB, 1 RLE8, "CR" Video 1 (kCompressionVideo1)
+    uint16_t compression = 0;     // a Compression, or another value the file holds
     uint16_t row_stride = 0;      // width rounded up to a multiple of 4
     bool top_down = false;        // biHeight negative: the rows are stored top first
     uint16_t strf_position = 0;   // position of "strf" in the header buffer

@@ -7,9 +7,9 @@ namespace flicka {
 
 int run(int argc, char** argv, pc::Machine& machine) {
     machine.dos().set_command_line(argc, argv);
-    Context ctx(machine);
+    Context c(machine);
     try {
-        int code = play_main(ctx);
+        int code = play_main(c);
         machine.dos().exit(uint8_t(code));
     } catch (const pc::ProgramExit& e) {
         return e.code;

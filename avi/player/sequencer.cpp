@@ -27,9 +27,9 @@ uint32_t even(uint32_t size) { return size + (size & 1); }
 // unless the chunk holds exactly one uncompressed frame (ffmpeg and others store raw
 // frames in "dc" chunks too; an RLE8 frame of exactly that size is not met in practice).
 void note_first_chunk(AviInfo& info, const uint8_t* id, uint32_t size) {
-    if (info.compression != 0 || !is_rle_chunk(id)) return;
+    if (info.compression != kCompressionDib || !is_rle_chunk(id)) return;
     if (size == uint32_t(info.row_stride) * info.height) return;
-    info.compression = 1;
+    info.compression = kCompressionRle8;
 }
 
 // Positions past 4 GB (a damaged size) stay past the end of any file.
@@ -39,87 +39,87 @@ uint32_t advance(uint32_t position, uint64_t by) {
 }
 
 // Reads `count` bytes at `position` into `buf`; what the file does not hold reads as 0.
-void read_at(Context& ctx, uint32_t position, uint8_t* buf, uint32_t count) {
-    PlayerState& p = ctx.player;
+void read_at(Context& c, uint32_t position, uint8_t* buf, uint32_t count) {
+    PlayerState& p = c.player;
     uint32_t got = 0;
     if (position < p.frame_cursor.file_size) {
-        doslib::seek_file(ctx.lib, p.file_handle, position);
-        got = doslib::read_file(ctx.lib, p.file_handle, buf, count);
+        doslib::seek_file(c.lib, p.file_handle, position);
+        got = doslib::read_file(c.lib, p.file_handle, buf, count);
         if (got > count) got = 0;
     }
     std::memset(buf + got, 0, count - got);
 }
 
 // A frame's position and size, the size bounded by the file and by frame_buffer.
-void set_frame(FrameCursor& c, uint32_t position, uint32_t size) {
-    c.frame_position = position;
-    uint32_t room = position < c.file_size ? c.file_size - position : 0;
-    c.frame_size = std::min({size, room, kFrameBufferSize});
+void set_frame(FrameCursor& cursor, uint32_t position, uint32_t size) {
+    cursor.frame_position = position;
+    uint32_t room = position < cursor.file_size ? cursor.file_size - position : 0;
+    cursor.frame_size = std::min({size, room, kFrameBufferSize});
 }
 
 // Counts one passed-over chunk or entry; false (with status 1) at the limit.
-bool count_skip(Context& ctx) {
-    if (++ctx.player.frame_cursor.skipped < kGiveUp) return true;
-    ctx.lib.status = 1;
+bool count_skip(Context& c) {
+    if (++c.player.frame_cursor.skipped < kGiveUp) return true;
+    c.lib.status = doslib::kFailure;
     return false;
 }
 
 // Without the index: at walk_position, steps over a JUNK chunk (when `junk`), a
 // LIST header and a "rec " list type; leaves the chunk header there in `head`.
-void enter_chunk(Context& ctx, uint8_t* head, bool junk) {
-    FrameCursor& c = ctx.player.frame_cursor;
-    read_at(ctx, c.walk_position, head, 8);
+void enter_chunk(Context& c, uint8_t* head, bool junk) {
+    FrameCursor& cursor = c.player.frame_cursor;
+    read_at(c, cursor.walk_position, head, 8);
     if (junk && is_code(head, "JUNK")) {
-        c.walk_position = advance(c.walk_position, 8 + uint64_t(even(le32(head + 4))));
-        read_at(ctx, c.walk_position, head, 8);
+        cursor.walk_position = advance(cursor.walk_position, 8 + uint64_t(even(le32(head + 4))));
+        read_at(c, cursor.walk_position, head, 8);
     }
     if (is_code(head, "LIST")) {
-        c.walk_position = advance(c.walk_position, 8);
-        read_at(ctx, c.walk_position, head, 8);
+        cursor.walk_position = advance(cursor.walk_position, 8);
+        read_at(c, cursor.walk_position, head, 8);
     }
     if (is_code(head, "rec ")) {
-        c.walk_position = advance(c.walk_position, 4);
-        read_at(ctx, c.walk_position, head, 8);
+        cursor.walk_position = advance(cursor.walk_position, 4);
+        read_at(c, cursor.walk_position, head, 8);
     }
 }
 
 // Walks chunks from walk_position to the next video chunk, whose header is left in
 // `head`; false when 1,000 others came first.
-bool walk_to_frame(Context& ctx, uint8_t* head, bool junk) {
-    FrameCursor& c = ctx.player.frame_cursor;
-    c.skipped = 0;
+bool walk_to_frame(Context& c, uint8_t* head, bool junk) {
+    FrameCursor& cursor = c.player.frame_cursor;
+    cursor.skipped = 0;
     for (;;) {
-        enter_chunk(ctx, head, junk);
+        enter_chunk(c, head, junk);
         if (is_video(head)) return true;
-        if (!count_skip(ctx)) return false;
-        c.walk_position = advance(c.walk_position, 8 + uint64_t(even(le32(head + 4))));
+        if (!count_skip(c)) return false;
+        cursor.walk_position = advance(cursor.walk_position, 8 + uint64_t(even(le32(head + 4))));
     }
 }
 
 // Whether the chunk header at `position` is that of index entry `e`.
-bool names_header(Context& ctx, uint32_t position, const uint8_t* e) {
+bool names_header(Context& c, uint32_t position, const uint8_t* e) {
     uint8_t head[8];
-    read_at(ctx, position, head, 8);
+    read_at(c, position, head, 8);
     return std::memcmp(head, e, 4) == 0 && le32(head + 4) == le32(e + 12);
 }
 
 // The idx1 index behind the movi list whose list type is at m.
-bool find_index(Context& ctx, uint32_t m, uint32_t list_size) {
-    PlayerState& p = ctx.player;
-    FrameCursor& c = p.frame_cursor;
-    c.index_base = m + 8;
+bool find_index(Context& c, uint32_t m, uint32_t list_size) {
+    PlayerState& p = c.player;
+    FrameCursor& cursor = p.frame_cursor;
+    cursor.index_base = m + 8;
     uint32_t end = advance(m, list_size);
-    read_at(ctx, end, p.index_buffer, kIdx1Search);
+    read_at(c, end, p.index_buffer, kIdx1Search);
     uint32_t idx1 = find_code(p.index_buffer, kIdx1Search, 0, kIdx1Search, "idx1");
     if (idx1 == kIdx1Search) return false;
 
     uint32_t entries = advance(end, uint64_t(idx1) + 8);
-    read_at(ctx, entries, p.index_buffer, kIndexBufferSize);
+    read_at(c, entries, p.index_buffer, kIndexBufferSize);
     bool from_file_start = le32(p.index_buffer + 8) != 4;
-    c.skipped = 0;
+    cursor.skipped = 0;
     uint32_t k = 0;
     while (!is_video(p.index_buffer + k * kEntry)) {
-        if (!count_skip(ctx)) return false;
+        if (!count_skip(c)) return false;
         ++k;
     }
     const uint8_t* e = p.index_buffer + k * kEntry;
@@ -128,26 +128,26 @@ bool find_index(Context& ctx, uint32_t m, uint32_t list_size) {
         // The offsets name chunk headers: counted from "movi" (an index without entries
         // for its "rec " lists) or from the file start, whichever holds the entry's own
         // id and size. Otherwise they are taken as 4 bytes before the data.
-        if (names_header(ctx, advance(m, offset), e)) c.index_base = m + 8;
-        else c.index_base = names_header(ctx, offset, e) ? 8 : 4;
+        if (names_header(c, advance(m, offset), e)) cursor.index_base = m + 8;
+        else cursor.index_base = names_header(c, offset, e) ? 8 : 4;
     }
     note_first_chunk(p.avi_info, e, length);
-    set_frame(c, advance(offset, c.index_base), length);
-    c.index_mode = true;
-    read_at(ctx, entries + k * kEntry, p.index_buffer, kIndexBufferSize);
-    c.walk_position = kEntry;
-    c.first_position = 0;
+    set_frame(cursor, advance(offset, cursor.index_base), length);
+    cursor.index_mode = true;
+    read_at(c, entries + k * kEntry, p.index_buffer, kIndexBufferSize);
+    cursor.walk_position = kEntry;
+    cursor.first_position = 0;
     return true;
 }
 
 // The movi list among the top-level chunks of the RIFF form, so that nothing inside
 // another chunk (a comment text reading "LIST" and "movi") is taken for it: the file
 // position of its list type. False when the walk meets no such list.
-bool walk_to_movi(Context& ctx, uint32_t& m, uint32_t& list_size) {
+bool walk_to_movi(Context& c, uint32_t& m, uint32_t& list_size) {
     uint8_t head[12];
     uint64_t position = 12;
-    for (uint16_t n = 0; n < kGiveUp && position + 12 <= ctx.player.frame_cursor.file_size; ++n) {
-        read_at(ctx, uint32_t(position), head, 12);
+    for (uint16_t n = 0; n < kGiveUp && position + 12 <= c.player.frame_cursor.file_size; ++n) {
+        read_at(c, uint32_t(position), head, 12);
         list_size = le32(head + 4);
         if (is_code(head, "LIST") && is_code(head + 8, "movi")) {
             m = uint32_t(position + 8);
@@ -169,9 +169,9 @@ uint32_t search_movi(const uint8_t* buf, uint32_t from) {
 }
 
 // The movi list's list type (file position) and size; false when there is none.
-bool find_movi(Context& ctx, uint32_t& m, uint32_t& list_size) {
-    if (walk_to_movi(ctx, m, list_size)) return true;
-    const uint8_t* buf = ctx.player.frame_buffer;
+bool find_movi(Context& c, uint32_t& m, uint32_t& list_size) {
+    if (walk_to_movi(c, m, list_size)) return true;
+    const uint8_t* buf = c.player.frame_buffer;
     uint32_t start = 0;
     uint32_t junk = find_code(buf, kHeaderRead, 0, kJunkSearch, "JUNK");
     if (junk != kHeaderRead) start = junk + le16(buf + junk + 4) + 8;
@@ -184,106 +184,106 @@ bool find_movi(Context& ctx, uint32_t& m, uint32_t& list_size) {
 }
 
 // The first frame of the file.
-bool locate_frames(Context& ctx) {
-    PlayerState& p = ctx.player;
-    FrameCursor& c = p.frame_cursor;
-    c.index_mode = false;
-    read_at(ctx, 0, p.frame_buffer, kHeaderRead);
+bool locate_frames(Context& c) {
+    PlayerState& p = c.player;
+    FrameCursor& cursor = p.frame_cursor;
+    cursor.index_mode = false;
+    read_at(c, 0, p.frame_buffer, kHeaderRead);
     uint32_t m = 0, list_size = 0;
-    if (!find_movi(ctx, m, list_size)) return false;
-    if (find_index(ctx, m, list_size)) return true;
-    if (ctx.lib.status != 0) return false;
+    if (!find_movi(c, m, list_size)) return false;
+    if (find_index(c, m, list_size)) return true;
+    if (c.lib.status != doslib::kAllWell) return false;
 
     uint8_t head[8];
-    c.walk_position = m + 4;
-    read_at(ctx, c.walk_position, head, 8);
-    if (is_code(head, "LIST")) c.walk_position += 8;
-    if (!walk_to_frame(ctx, head, false)) return false;
+    cursor.walk_position = m + 4;
+    read_at(c, cursor.walk_position, head, 8);
+    if (is_code(head, "LIST")) cursor.walk_position += 8;
+    if (!walk_to_frame(c, head, false)) return false;
     uint32_t size = le32(head + 4);
     note_first_chunk(p.avi_info, head, size);
-    c.first_position = c.walk_position;
-    set_frame(c, advance(c.walk_position, 8), size);
-    c.walk_position = advance(c.walk_position, 8 + uint64_t(even(size)));
+    cursor.first_position = cursor.walk_position;
+    set_frame(cursor, advance(cursor.walk_position, 8), size);
+    cursor.walk_position = advance(cursor.walk_position, 8 + uint64_t(even(size)));
     return true;
 }
 
-Step step_frame(Context& ctx) {
-    PlayerState& p = ctx.player;
-    FrameCursor& c = p.frame_cursor;
-    if (c.index_mode) {
-        c.skipped = 0;
+Step step_frame(Context& c) {
+    PlayerState& p = c.player;
+    FrameCursor& cursor = p.frame_cursor;
+    if (cursor.index_mode) {
+        cursor.skipped = 0;
         for (;;) {
             // The window is 64 KB: positions are taken as 16 bits.
-            const uint8_t* e = p.index_buffer + (c.walk_position & 0xFFFF);
-            c.walk_position = (c.walk_position + kEntry) & 0xFFFF;
+            const uint8_t* e = p.index_buffer + (cursor.walk_position & 0xFFFF);
+            cursor.walk_position = (cursor.walk_position + kEntry) & 0xFFFF;
             if (is_video(e)) {
-                set_frame(c, advance(le32(e + 8), c.index_base), le32(e + 12));
-                return c.walk_position == 0 ? Step::kLastInWindow : Step::kFrame;
+                set_frame(cursor, advance(le32(e + 8), cursor.index_base), le32(e + 12));
+                return cursor.walk_position == 0 ? Step::kLastInWindow : Step::kFrame;
             }
-            if (!count_skip(ctx)) return Step::kNone;
+            if (!count_skip(c)) return Step::kNone;
         }
     }
     uint8_t head[8];
-    if (!walk_to_frame(ctx, head, true)) return Step::kNone;
+    if (!walk_to_frame(c, head, true)) return Step::kNone;
     uint32_t size = even(le32(head + 4));
-    set_frame(c, advance(c.walk_position, 8), size);
-    c.walk_position = advance(c.walk_position, 8 + uint64_t(size));
+    set_frame(cursor, advance(cursor.walk_position, 8), size);
+    cursor.walk_position = advance(cursor.walk_position, 8 + uint64_t(size));
     return Step::kFrame;
 }
 
 }  // namespace
 
-bool next_frame(Context& ctx) {
-    PlayerState& p = ctx.player;
-    FrameCursor& c = p.frame_cursor;
+bool next_frame(Context& c) {
+    PlayerState& p = c.player;
+    FrameCursor& cursor = p.frame_cursor;
     PlayerOptions& o = p.player_options;
     Step step = Step::kNone;
-    if (c.frames_left == 0) {
+    if (cursor.frames_left == 0) {
         bool used_up = false;
         if (!o.loop_forever) used_up = --o.loop_count == 0;
         if (!used_up) {
-            c.frames_left = p.avi_info.frame_count;
-            c.walk_position = c.first_position;
-            c.xms_read_offset = 0;
+            cursor.frames_left = p.avi_info.frame_count;
+            cursor.walk_position = cursor.first_position;
+            cursor.xms_read_offset = 0;
             p.frame_number = 0;
-            step = step_frame(ctx);
+            step = step_frame(c);
         }
-    } else if (!c.located) {
-        c.located = true;
-        c.xms_read_offset = 0;
-        step = locate_frames(ctx) ? Step::kFrame : Step::kNone;
+    } else if (!cursor.located) {
+        cursor.located = true;
+        cursor.xms_read_offset = 0;
+        step = locate_frames(c) ? Step::kFrame : Step::kNone;
     } else {
-        step = step_frame(ctx);
+        step = step_frame(c);
     }
-    if (ctx.lib.status == 1 || step == Step::kNone) {
-        c.frames_left = 1;
-        c.xms_read_offset = 0;
+    if (c.lib.status == doslib::kFailure || step == Step::kNone) {
+        cursor.frames_left = 1;
+        cursor.xms_read_offset = 0;
         step = Step::kNone;
     }
-    if (step == Step::kLastInWindow) c.frames_left = 0;
-    else --c.frames_left;
+    if (step == Step::kLastInWindow) cursor.frames_left = 0;
+    else --cursor.frames_left;
     return step != Step::kNone;
 }
 
-void read_frame(Context& ctx) {
-    PlayerState& p = ctx.player;
-    FrameCursor& c = p.frame_cursor;
+void read_frame(Context& c) {
+    PlayerState& p = c.player;
+    FrameCursor& cursor = p.frame_cursor;
     if (p.xms.frames_in_xms) {
-        xms_to_frame_buffer(ctx);
+        xms_to_frame_buffer(c);
         return;
     }
-    doslib::seek_file(ctx.lib, p.file_handle, c.frame_position);
+    doslib::seek_file(c.lib, p.file_handle, cursor.frame_position);
     uint32_t at = 0;
-    for (uint32_t k = 0; k < (c.frame_size >> 16); ++k) {
-        doslib::read_file(ctx.lib, p.file_handle, p.frame_buffer + at, 32768);
-        doslib::read_file(ctx.lib, p.file_handle, p.frame_buffer + at + 32768, 32768);
+    for (uint32_t k = 0; k < (cursor.frame_size >> 16); ++k) {
+        doslib::read_file(c.lib, p.file_handle, p.frame_buffer + at, 32768);
+        doslib::read_file(c.lib, p.file_handle, p.frame_buffer + at + 32768, 32768);
         at += 65536;
     }
     // The rest is read in whole 2 KB units, within the buffer.
-    uint32_t r = c.frame_size & 0xFFFF;
+    uint32_t r = cursor.frame_size & 0xFFFF;
     if (r + 2048 <= 65535) r = (r + 2048) & ~2047u;
     r = std::min(r, kFrameBufferSize - at);
-    doslib::read_file(ctx.lib, p.file_handle, p.frame_buffer + at, r);
+    doslib::read_file(c.lib, p.file_handle, p.frame_buffer + at, r);
 }
 
 }  // namespace flicka

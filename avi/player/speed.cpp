@@ -40,8 +40,8 @@ uint16_t compute_period(const PlayerOptions& options, bool double_period) {
     return uint16_t(period);
 }
 
-void compute_period(Context& ctx) {
-    ctx.player.frame_period = compute_period(ctx.player.player_options, ctx.player.avi_info.double_period);
+void compute_period(Context& c) {
+    c.player.frame_period = compute_period(c.player.player_options, c.player.avi_info.double_period);
 }
 
 }  // namespace flicka

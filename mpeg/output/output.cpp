@@ -7,7 +7,6 @@
 #include "mpeg/output/palette.h"
 #include "mpeg/output/picture.h"
 #include "mpeg/output/raw_writer.h"
-#include "pc/clock.h"
 
 namespace torvo {
 
@@ -36,14 +35,10 @@ static void pace_picture(Context& c) {
     uint64_t period = picture_period_us(c);
     if (period == 0) return;
     OutputState& o = c.output;
-    pc::Clock& clock = c.machine.clock();
-    uint64_t now = clock.now_us();
+    uint64_t now = c.machine.now_us();
     if (o.paced) {
         uint64_t due = o.last_picture_us + period;
-        while (now < due) {
-            clock.idle();
-            now = clock.now_us();
-        }
+        now = c.machine.wait_until_us(due, now);
         // Behind by more than a picture (a slow host): start counting afresh.
         o.last_picture_us = now - due > period ? now : due;
     } else {

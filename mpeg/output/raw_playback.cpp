@@ -6,7 +6,6 @@
 #include "mpeg/adapter/adapter.h"
 #include "mpeg/output/raw_writer.h"
 #include "mpeg/player/console.h"
-#include "pc/clock.h"
 
 namespace torvo {
 
@@ -70,9 +69,8 @@ int read_raw_frame(Context& c, uint16_t handle, uint32_t frame_size) {
 
 void raw_delay(Context& c, uint16_t delay) {
     if (delay == 0) return;
-    pc::Clock& clock = c.machine.clock();
-    uint64_t due = clock.now_us() + (uint64_t(delay) * 45 + 5) / 10;
-    while (clock.now_us() < due) clock.idle();
+    uint64_t due = c.machine.now_us() + (uint64_t(delay) * 45 + 5) / 10;
+    c.machine.wait_until_us(due, c.machine.now_us());
 }
 
 void load_raw_palette(Context& c, const char* file_name) {
@@ -155,10 +153,9 @@ void play_raw(Context& c, const char* file_name) {
         set_graphics_mode(c, int(width), int(height));
         if (!c.settings.true_colour) load_raw_palette(c, file_name);
     }
-    pc::Clock& clock = c.machine.clock();
-    uint64_t start = clock.now_us();
+    uint64_t start = c.machine.now_us();
     play_raw_file(c, file_name, bytes_per_line, height);
-    uint64_t elapsed = clock.now_us() - start;
+    uint64_t elapsed = c.machine.now_us() - start;
     if (screen) call_video_bios(c, 0x0003, 0, 0, 0, 0);
     c.settings.display_active = false;
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include "pc/dos/dos_impl.h"
 #include "pc/keyboard.h"
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "pc/video/text_screen.h"
 
 namespace pc {

@@ -10,7 +10,7 @@
 
 namespace pc {
 
-class Machine;
+class VirtualPc;
 
 // Carry clear: value is AX (or DX:AX for seeks). Carry set: value is the DOS error code.
 struct DosResult {
@@ -36,7 +36,7 @@ struct FileDate { uint16_t time, date; };  // DOS packed formats
 
 class Dos {
 public:
-    explicit Dos(Machine& m);
+    explicit Dos(VirtualPc& m);
     ~Dos();
 
     // Console

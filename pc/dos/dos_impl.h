@@ -8,7 +8,7 @@
 
 namespace pc {
 
-class Machine;
+class VirtualPc;
 
 // Where DOS keeps the program and the vectors it starts with.
 constexpr uint16_t kPspSegment = 0x0060;
@@ -19,8 +19,8 @@ constexpr size_t kDtaMinimum = 43;
 constexpr size_t kMaxTail = 255;
 
 struct Dos::Impl {
-    explicit Impl(Machine& machine);
-    Machine& m;
+    explicit Impl(VirtualPc& machine);
+    VirtualPc& m;
 
     // Files: DOS handle -> host descriptor; 0-2 are the configured in/out/err.
     std::map<uint16_t, int> fds;

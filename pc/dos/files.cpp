@@ -11,7 +11,7 @@
 #include "pc/dos/host_names.h"
 #include "pc/host/host.h"
 #include "pc/keyboard.h"
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 
 namespace pc {
 

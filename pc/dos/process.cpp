@@ -4,7 +4,7 @@
 #include <cstring>
 #include "pc/clock.h"
 #include "pc/dos/dos_impl.h"
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "pc/memory.h"
 #include "pc/sanitizer.h"
 
@@ -19,7 +19,7 @@ uint32_t budget_paragraphs(const MachineConfig& c) {
 
 }  // namespace
 
-Dos::Impl::Impl(Machine& machine)
+Dos::Impl::Impl(VirtualPc& machine)
     : m(machine), blocks(kPspSegment, kProgramParagraphs, kMemoryTop, budget_paragraphs(machine.config())) {
     for (int i = 0; i < 256; ++i) vectors[i] = {kDosVectorSegment, uint16_t(i * 4)};
     mark_free_memory();
@@ -34,7 +34,7 @@ void Dos::Impl::mark_free_memory() {
     poison(base + (uint32_t(kMemoryTop) << 4), Memory::kSize - (uint32_t(kMemoryTop) << 4));
 }
 
-Dos::Dos(Machine& m) : impl_(new Impl(m)) {
+Dos::Dos(VirtualPc& m) : impl_(new Impl(m)) {
     impl_->out_is_tty = m.config().out_fd >= 0 && isatty(m.config().out_fd);
     impl_->err_is_tty = m.config().err_fd >= 0 && isatty(m.config().err_fd);
     uint8_t* psp = m.far_ptr(kPspSegment, 0);

@@ -11,7 +11,7 @@
 #include "pc/dos/dos_impl.h"
 #include "pc/dos/host_names.h"
 #include "pc/dos/signal_cleanup.h"
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 
 namespace pc {
 

@@ -6,7 +6,7 @@
 #include "pc/host/screenshot.h"
 #include "pc/host/window.h"
 #include "pc/keyboard.h"
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "pc/mouse.h"
 
 namespace pc {
@@ -17,7 +17,7 @@ constexpr auto kEventInterval = std::chrono::milliseconds(2);  // window events 
 }
 
 struct Host::Impl {
-    Machine& m;
+    VirtualPc& m;
     std::unique_ptr<Window> window;
     bool no_window = false;  // tried once and there can be none: stay headless
     Steady::time_point last_events{}, last_frame{};
@@ -28,13 +28,13 @@ struct Host::Impl {
         case WindowEvent::kKey: m.keyboard().push(e.key); break;
         case WindowEvent::kCtrlBreak: m.dos().ctrl_break(); break;
         case WindowEvent::kClick: m.mouse().press(e.button); break;
-        case WindowEvent::kClose: m.keyboard().push(Keyboard::kEsc); break;  // closing asks the program to stop
+        case WindowEvent::kClose: m.keyboard().push(kKeyEsc); break;  // closing asks the program to stop
         case WindowEvent::kScreenshot: write_screenshot(m, m.config().program); break;
         }
     }
 };
 
-Host::Host(Machine& m) : impl_(new Impl{m, nullptr, m.config().headless}) {}
+Host::Host(VirtualPc& m) : impl_(new Impl{m, nullptr, m.config().headless}) {}
 Host::~Host() = default;
 
 bool Host::has_window() const { return impl_->window != nullptr; }

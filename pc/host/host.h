@@ -7,11 +7,11 @@
 
 namespace pc {
 
-class Machine;
+class VirtualPc;
 
 class Host {
 public:
-    explicit Host(Machine& m);
+    explicit Host(VirtualPc& m);
     ~Host();
     bool has_window() const;
     void service();  // window events into the keyboard buffer and the mouse driver

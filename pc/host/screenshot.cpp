@@ -5,12 +5,12 @@
 #include <cerrno>
 #include <cstdio>
 #include "pc/host/picture_files.h"
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "pc/video/video.h"
 
 namespace pc {
 
-void write_screenshot(Machine& m, const std::string& program) {
+void write_screenshot(VirtualPc& m, const std::string& program) {
     int err = m.config().err_fd;
     Frame frame = m.video().screen();
     if (frame.empty()) return;  // text mode: there is no window to take

@@ -4,10 +4,10 @@
 
 namespace pc {
 
-class Machine;
+class VirtualPc;
 
 // Writes PROGRAM_NNNN.png (pcrun_NNNN.png without a program name), the first number not
 // taken, and says so (or that it could not) on the machine's standard error.
-void write_screenshot(Machine& m, const std::string& program);
+void write_screenshot(VirtualPc& m, const std::string& program);
 
 }  // namespace pc

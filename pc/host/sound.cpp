@@ -4,11 +4,11 @@
 #include "pc/clock.h"
 #include "pc/host/sound_device.h"
 #include "pc/host/wav_writer.h"
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 
 namespace pc {
 
-Sound::Sound(Machine& m) : m_(m) {}
+Sound::Sound(VirtualPc& m) : m_(m) {}
 Sound::~Sound() { shutdown(); }
 
 std::vector<int16_t> Sound::convert(const SoundBlock& b, uint32_t rate, int channels) {

@@ -13,13 +13,13 @@
 
 namespace pc {
 
-class Machine;
+class VirtualPc;
 class SoundDevice;
 class WavWriter;
 
 class Sound {
 public:
-    explicit Sound(Machine& m);
+    explicit Sound(VirtualPc& m);
     ~Sound();
     void play(const SoundBlock& block, uint64_t at_us, uint64_t slack_us);
     void stop();      // what is queued beyond machine time now is dropped
@@ -35,7 +35,7 @@ public:
     static constexpr uint64_t kFurthestAheadUs = 60'000'000;  // blocks stamped later are dropped
     static constexpr uint32_t kSilentRate = 22050;  // a recording of a run without sound
 private:
-    Machine& m_;
+    VirtualPc& m_;
     uint32_t rate_ = 0;
     int channels_ = 0;
     uint64_t played_ = 0;          // frames before this one are played

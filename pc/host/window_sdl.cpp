@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "pc/host/window.h"
-#include "pc/keyboard.h"
+#include "pc/keys.h"
 #include "pc/script.h"
 
 namespace pc {
@@ -293,14 +293,14 @@ bool Window::next_event(WindowEvent& out) {
             }
             uint16_t key = 0;
             switch (k) {
-            case SDLK_ESCAPE: key = Keyboard::kEsc; break;
-            case SDLK_RETURN: case SDLK_KP_ENTER: key = key_for_byte('\r'); break;
-            case SDLK_BACKSPACE: key = key_for_byte(8); break;
-            case SDLK_TAB: key = key_for_byte('\t'); break;
-            case SDLK_UP: key = 0x4800; break;
-            case SDLK_DOWN: key = 0x5000; break;
-            case SDLK_LEFT: key = 0x4B00; break;
-            case SDLK_RIGHT: key = 0x4D00; break;
+            case SDLK_ESCAPE: key = kKeyEsc; break;
+            case SDLK_RETURN: case SDLK_KP_ENTER: key = kKeyEnter; break;
+            case SDLK_BACKSPACE: key = kKeyBackspace; break;
+            case SDLK_TAB: key = kKeyTab; break;
+            case SDLK_UP: key = kKeyUp; break;
+            case SDLK_DOWN: key = kKeyDown; break;
+            case SDLK_LEFT: key = kKeyLeft; break;
+            case SDLK_RIGHT: key = kKeyRight; break;
             default:
                 if (ctrl && k >= SDLK_a && k <= SDLK_z) key = key_for_byte(uint8_t(k - SDLK_a + 1));
                 break;

@@ -10,7 +10,7 @@
 
 namespace pc {
 
-class Machine;
+class VirtualPc;
 
 // Whose bank protocol moves the window: decided by the mode-set call.
 enum class Chipset { none, vesa, tseng, video7, paradise, trident, chips, ati, oak };
@@ -74,9 +74,9 @@ struct BankRegisters {
     std::array<uint8_t, 256> crtc{};
 };
 
-struct AdapterState {
-    explicit AdapterState(Machine& machine);
-    Machine& m;
+struct VideoState {
+    explicit VideoState(VirtualPc& machine);
+    VirtualPc& m;
     zeroed_bytes vram;   // kVideoMemory + kVideoSlack
     zeroed_bytes rom;    // C000h
     const ModeSpec* mode;
@@ -98,16 +98,16 @@ struct AdapterState {
 };
 
 // Per-function handlers, one file each.
-void vesa_int10(AdapterState& s, Regs& r);
-void vesa_window_function(AdapterState& s, Regs& r);
-void dac_int10(AdapterState& s, Regs& r);
+void vesa_int10(VideoState& s, Regs& r);
+void vesa_window_function(VideoState& s, Regs& r);
+void dac_int10(VideoState& s, Regs& r);
 void dac_out8(Dac& dac, uint16_t port, uint8_t value);
 uint8_t dac_in8(Dac& dac, uint16_t port);
 void default_palette(Dac& dac);
 bool bank_port(uint16_t port);
-void bank_out8(AdapterState& s, uint16_t port, uint8_t value);
-uint8_t bank_in8(AdapterState& s, uint16_t port);
-void write_string(AdapterState& s, Regs& r);
+void bank_out8(VideoState& s, uint16_t port, uint8_t value);
+uint8_t bank_in8(VideoState& s, uint16_t port);
+void write_string(VideoState& s, Regs& r);
 const uint8_t* glyph8x8(uint8_t c);
 
 }  // namespace pc

@@ -12,7 +12,7 @@ constexpr uint32_t k64K = 0x10000;
 // Tseng: 3CDh holds the write segment in its low bits. After the ET4000 key
 // (03h to 3BFh, then A0h to 3D8h) the low nibble counts; without it (ET3000, and
 // Orchid's ET3000 board) bits 0-2 do.
-void tseng(AdapterState& s) {
+void tseng(VideoState& s) {
     const BankRegisters& g = s.regs;
     uint8_t mask = g.et4000_key ? 0x0F : 0x07;
     s.chipset_bank(Chipset::tseng, uint32_t(g.segment_3cd & mask) * k64K);
@@ -20,13 +20,13 @@ void tseng(AdapterState& s) {
 
 // Video Seven: write bank bit 0 from index F9h bit 0, bit 1 from the miscellaneous
 // output register's bit 5, bits 2-3 from index F6h bits 0-1.
-void video7(AdapterState& s) {
+void video7(VideoState& s) {
     const BankRegisters& g = s.regs;
     unsigned bank = (g.seq[0xF9] & 1) | ((g.misc >> 5) & 1) << 1 | (g.seq[0xF6] & 3) << 2;
     s.chipset_bank(Chipset::video7, bank * k64K);
 }
 
-void sequencer_write(AdapterState& s, uint8_t value) {
+void sequencer_write(VideoState& s, uint8_t value) {
     BankRegisters& g = s.regs;
     uint8_t index = g.seq_index;
     if (index == 0x06) {  // Video Seven extensions: EAh unlocks, AEh locks
@@ -42,7 +42,7 @@ void sequencer_write(AdapterState& s, uint8_t value) {
     if (index == 0x0E && g.trident_new) s.chipset_bank(Chipset::trident, uint32_t((value ^ 2) & 0x0F) * k64K);
 }
 
-uint8_t sequencer_read(AdapterState& s) {
+uint8_t sequencer_read(VideoState& s) {
     BankRegisters& g = s.regs;
     uint8_t index = g.seq_index;
     if (index == 0x06) return g.video7_unlocked ? 1 : 0;
@@ -60,7 +60,7 @@ bool bank_port(uint16_t port) {
            (port >= 0x102 && port <= 0x104) || port == kAtiPort || port == kAtiPort + 1;
 }
 
-void bank_out8(AdapterState& s, uint16_t port, uint8_t value) {
+void bank_out8(VideoState& s, uint16_t port, uint8_t value) {
     BankRegisters& g = s.regs;
     switch (port) {
     case 0x3BF:
@@ -111,7 +111,7 @@ void bank_out8(AdapterState& s, uint16_t port, uint8_t value) {
     }
 }
 
-uint8_t bank_in8(AdapterState& s, uint16_t port) {
+uint8_t bank_in8(VideoState& s, uint16_t port) {
     BankRegisters& g = s.regs;
     switch (port) {
     case 0x3BF: return g.key_3bf;

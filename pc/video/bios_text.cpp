@@ -1,13 +1,13 @@
 // INT 10h 13h in the graphics modes: the string drawn into video memory with the
 // 8x8 character set, foreground from the attribute, background colour 0.
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "pc/video/adapter.h"
 
 namespace pc {
 
 namespace {
 
-void draw_glyph(AdapterState& s, int row, int col, uint8_t c, uint8_t colour) {
+void draw_glyph(VideoState& s, int row, int col, uint8_t c, uint8_t colour) {
     const ModeSpec& mode = *s.mode;
     unsigned bytes = mode.bits / 8;
     uint32_t pitch = uint32_t(mode.width) * bytes;
@@ -24,7 +24,7 @@ void draw_glyph(AdapterState& s, int row, int col, uint8_t c, uint8_t colour) {
 
 }  // namespace
 
-void write_string(AdapterState& s, Regs& r) {
+void write_string(VideoState& s, Regs& r) {
     const ModeSpec& mode = *s.mode;
     if (mode.bits < 8) return;
     int rows = mode.height / 8, cols = mode.width / 8;

@@ -1,5 +1,5 @@
 // The DAC: ports 3C7h-3C9h and the INT 10h palette functions (10h).
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "pc/video/adapter.h"
 
 namespace pc {
@@ -81,7 +81,7 @@ uint8_t dac_in8(Dac& dac, uint16_t port) {
     }
 }
 
-void dac_int10(AdapterState& s, Regs& r) {
+void dac_int10(VideoState& s, Regs& r) {
     Dac& dac = s.dac;
     switch (r.al) {
     case 0x00:  // one attribute palette register

@@ -1,7 +1,7 @@
 // The modes the adapter knows, and what setting one does to the adapter.
 #include <algorithm>
 #include <cstring>
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "pc/video/adapter.h"
 
 namespace pc {
@@ -47,7 +47,7 @@ const ModeSpec& text_mode() { return kModes[3]; }
 
 const ModeSpec* video7_mode() { return &kModes[6]; }
 
-AdapterState::AdapterState(Machine& machine)
+VideoState::VideoState(VirtualPc& machine)
     : m(machine), vram(kVideoMemory + kVideoSlack), rom(kRomSize + kVideoSlack), mode(&text_mode()) {
     rom[0] = 0x55;
     rom[1] = 0xAA;
@@ -64,10 +64,10 @@ AdapterState::AdapterState(Machine& machine)
     default_palette(dac);
 }
 
-bool AdapterState::has_vesa() const { return !m.config().no_vesa; }
-bool AdapterState::window_b() const { return m.config().vesa_window_b; }
+bool VideoState::has_vesa() const { return !m.config().no_vesa; }
+bool VideoState::window_b() const { return m.config().vesa_window_b; }
 
-void AdapterState::set_mode(const ModeSpec& spec, bool clear) {
+void VideoState::set_mode(const ModeSpec& spec, bool clear) {
     mode = &spec;
     window_base[0] = window_base[1] = 0;
     regs = BankRegisters{};  // every chipset's banks back to 0, extensions locked
@@ -83,11 +83,11 @@ void AdapterState::set_mode(const ModeSpec& spec, bool clear) {
     }
 }
 
-void AdapterState::set_window(int window, uint32_t offset) {
+void VideoState::set_window(int window, uint32_t offset) {
     window_base[window & 1] = offset % kVideoMemory;
 }
 
-void AdapterState::chipset_bank(Chipset who, uint32_t offset) {
+void VideoState::chipset_bank(Chipset who, uint32_t offset) {
     if (mode->chipset != who) return;  // another chipset's registers: the window stays
     set_window(0, offset);
     set_window(1, offset);

@@ -1,12 +1,12 @@
 #include "pc/video/text_screen.h"
 #include <unistd.h>
 #include <algorithm>
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "pc/memory.h"
 
 namespace pc {
 
-TextScreen::TextScreen(Machine& m) : m_(m) {
+TextScreen::TextScreen(VirtualPc& m) : m_(m) {
     int fd = m.config().out_fd;
     if (fd >= 0 && isatty(fd)) mirror_fd_ = fd;
     for (int i = 0; i < kColumns * kRows; ++i) {

@@ -7,12 +7,12 @@
 
 namespace pc {
 
-class Machine;
+class VirtualPc;
 
 class TextScreen {
 public:
     static constexpr int kColumns = 80, kRows = 25;
-    explicit TextScreen(Machine& m);
+    explicit TextScreen(VirtualPc& m);
     // 02h cursor, 03h get cursor, 06h/07h scroll, 09h/0Ah write character, 0Eh
     // teletype, 13h write string (ES:BP).
     void int10(Regs& r);
@@ -27,7 +27,7 @@ public:
     std::string row_text(int row) const;
     bool mirrored() const { return mirror_fd_ >= 0; }
 private:
-    Machine& m_;
+    VirtualPc& m_;
     uint8_t cells_[0x10000] = {};
     int row_ = 0, col_ = 0;
     int mirror_fd_ = -1;  // the terminal that shows the model, or -1

@@ -1,7 +1,7 @@
 // The VESA BIOS Extension 1.2: controller and mode information, mode set and query,
 // and the window function (through INT 10h and through the far WinFuncPtr).
 #include <cstring>
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "pc/video/adapter.h"
 
 namespace pc {
@@ -16,11 +16,11 @@ void put16(uint8_t* p, uint16_t v) {
 }
 
 // The 256 bytes at ES:DI, written through far pointers (each valid for 64 KB).
-void store_block(AdapterState& s, uint16_t seg, uint16_t off, const uint8_t (&block)[256]) {
+void store_block(VideoState& s, uint16_t seg, uint16_t off, const uint8_t (&block)[256]) {
     for (unsigned i = 0; i < 256; ++i) *s.m.far_ptr(seg, uint16_t(off + i)) = block[i];
 }
 
-void controller_info(AdapterState& s, Regs& r) {
+void controller_info(VideoState& s, Regs& r) {
     uint8_t b[256] = {};
     std::memcpy(b, "VESA", 4);
     put16(b + 4, 0x0102);
@@ -33,7 +33,7 @@ void controller_info(AdapterState& s, Regs& r) {
     r.ax = kOk;
 }
 
-void mode_info(AdapterState& s, Regs& r) {
+void mode_info(VideoState& s, Regs& r) {
     const ModeSpec* spec = find_vesa_mode(r.cx);
     if (!spec || !spec->vesa) {
         r.ax = kFailed;
@@ -76,7 +76,7 @@ void mode_info(AdapterState& s, Regs& r) {
     r.ax = kOk;
 }
 
-void set_mode(AdapterState& s, Regs& r) {
+void set_mode(VideoState& s, Regs& r) {
     uint16_t number = r.bx & 0x7FFF;
     const ModeSpec* spec = find_vesa_mode(number);
     if (!spec) {
@@ -90,7 +90,7 @@ void set_mode(AdapterState& s, Regs& r) {
 }  // namespace
 
 // 4F05h: BH=0 set window BL to DX, BH=1 get it into DX; positions in granularity units.
-void vesa_window_function(AdapterState& s, Regs& r) {
+void vesa_window_function(VideoState& s, Regs& r) {
     int window = r.bl;
     bool exists = window == 0 || (window == 1 && s.window_b());
     if (!s.mode->vesa || !exists || r.bh > 1) {
@@ -103,7 +103,7 @@ void vesa_window_function(AdapterState& s, Regs& r) {
     r.ax = kOk;
 }
 
-void vesa_int10(AdapterState& s, Regs& r) {
+void vesa_int10(VideoState& s, Regs& r) {
     if (!s.has_vesa()) return;  // no VESA BIOS: AX comes back as it went in
     switch (r.al) {
     case 0x00: controller_info(s, r); break;

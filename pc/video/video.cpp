@@ -5,7 +5,7 @@
 #include "pc/clock.h"
 #include "pc/host/host.h"
 #include "pc/host/recorder.h"
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "pc/video/adapter.h"
 
 namespace pc {
@@ -28,7 +28,7 @@ struct Shown {
     std::array<uint8_t, 768> dac{};
     std::vector<uint8_t> vram;
 
-    bool update(const AdapterState& s) {
+    bool update(const VideoState& s) {
         uint32_t n = visible_bytes(*s.mode);
         bool same = mode == s.mode && refresh == s.refresh_on && dac == s.dac.rgb && vram.size() == n &&
                     std::memcmp(vram.data(), s.vram.data(), n) == 0;
@@ -44,9 +44,9 @@ struct Shown {
 }  // namespace
 
 struct Video::Impl {
-    explicit Impl(Machine& m)
+    explicit Impl(VirtualPc& m)
         : s(m), recorder(m.config().record_dir, m.config().record_png, m.config().err_fd) {}
-    AdapterState s;
+    VideoState s;
     Recorder recorder;
     Shown recorded, windowed;
     Frame last;                        // the last graphics frame taken, for the snapshot
@@ -127,11 +127,11 @@ struct Video::Impl {
     }
 };
 
-Video::Video(Machine& m) : impl_(new Impl(m)) {}
+Video::Video(VirtualPc& m) : impl_(new Impl(m)) {}
 Video::~Video() { delete impl_; }
 
 void Video::int10(Regs& r) {
-    AdapterState& s = impl_->s;
+    VideoState& s = impl_->s;
     switch (r.ah) {
     case 0x00:
         if (const ModeSpec* spec = find_bios_mode(r.al & 0x7F)) impl_->mode_set(*spec, !(r.al & 0x80));
@@ -188,27 +188,27 @@ void Video::int10(Regs& r) {
 bool Video::owns_port(uint16_t port) const { return bank_port(port); }
 
 uint8_t Video::in8(uint16_t port) {
-    AdapterState& s = impl_->s;
+    VideoState& s = impl_->s;
     if (port == 0x3DA || port == 0x3BA) return impl_->input_status();
     if (port >= 0x3C6 && port <= 0x3C9) return dac_in8(s.dac, port);
     return bank_in8(s, port);
 }
 
 void Video::out8(uint16_t port, uint8_t value) {
-    AdapterState& s = impl_->s;
+    VideoState& s = impl_->s;
     if (port >= 0x3C7 && port <= 0x3C9) dac_out8(s.dac, port, value);
     else bank_out8(s, port, value);
 }
 
 bool Video::owns_segment(uint16_t seg) const {
-    const AdapterState& s = impl_->s;
+    const VideoState& s = impl_->s;
     if (seg >= 0xA000 && seg < 0xB000) return true;
     if (seg >= kRomSegment && seg < kRomSegment + (kRomSize >> 4)) return true;
     return s.window_b() && s.mode->vesa && seg >= kWindowBSegment && seg < kWindowBSegment + 0x800;
 }
 
 uint8_t* Video::far_ptr(uint16_t seg, uint16_t off) {
-    AdapterState& s = impl_->s;
+    VideoState& s = impl_->s;
     if (seg >= kRomSegment) return s.rom.data() + (uint32_t(seg - kRomSegment) << 4) + off;
     uint16_t window_seg = seg >= kWindowBSegment ? kWindowBSegment : 0xA000;
     uint32_t inside = (uint32_t(seg - window_seg) << 4) + off;
@@ -221,7 +221,7 @@ bool Video::owns_far(FarPtr target) const {
 }
 
 void Video::far_call(FarPtr, Regs& r) {
-    AdapterState& s = impl_->s;
+    VideoState& s = impl_->s;
     if (!s.has_vesa() || s.m.config().vesa_no_winfunc) return;  // does not answer: AX as it was
     if (r.ax == 0x4F05) vesa_window_function(s, r);
 }

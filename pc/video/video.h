@@ -8,11 +8,11 @@
 
 namespace pc {
 
-class Machine;
+class VirtualPc;
 
 class Video {
 public:
-    explicit Video(Machine& m);
+    explicit Video(VirtualPc& m);
     ~Video();
 
     void int10(Regs& r);                 // every INT 10h function the text screen does not take

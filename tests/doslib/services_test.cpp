@@ -46,7 +46,7 @@ TEST(FilesTest, OpenReadWriteSeekClose) {
 
     doslib::open_file(lib, (t.dir / "missing.bin").c_str());
     EXPECT_EQ(lib.status, 1);
-    lib.status = 0;
+    lib.status = doslib::kAllWell;
 
     uint16_t in = doslib::open_file(lib, (t.dir / "in.bin").c_str());
     ASSERT_EQ(lib.status, 0);
@@ -139,7 +139,8 @@ TEST(BreakTest, CtrlBreakAndCtrlCOnlySetFlags) {
 
     // Ctrl-C typed: DOS runs vector 23h in the console status call of the poll, and the
     // program goes on.
-    lib.status = lib.quit = lib.break_seen = 0;
+    lib.status = doslib::kAllWell;
+    lib.quit = lib.break_seen = 0;
     t.m().keyboard().push(0x2E03);
     doslib::poll_input(lib);
     EXPECT_EQ(lib.status, 2);
@@ -184,7 +185,7 @@ TEST(PollTest, KeysAndMouseButtons) {
         EXPECT_EQ(lib.right_click, c.right);
         if (c.button != 0) {  // see LeftClickIsReportedOnce
             // The next poll reports nothing new and clears the clicks.
-            lib.status = 0;
+            lib.status = doslib::kAllWell;
             doslib::poll_input(lib);
             EXPECT_EQ(lib.status, 0);
             EXPECT_EQ(lib.left_click, 0);
@@ -202,7 +203,7 @@ TEST(PollTest, LeftClickIsReportedOnce) {
     t.m().mouse().press(0);
     doslib::poll_input(lib);
     EXPECT_EQ(lib.left_click, 1);
-    lib.status = 0;
+    lib.status = doslib::kAllWell;
     doslib::poll_input(lib);
     EXPECT_EQ(lib.status, 0);
     EXPECT_EQ(lib.left_click, 0);
@@ -211,7 +212,7 @@ TEST(PollTest, LeftClickIsReportedOnce) {
 TEST(PollTest, KeyAfterStopIsLeftWaiting) {
     TestMachine t;
     doslib::Library lib(t.m());
-    lib.status = 2;  // a stop already pending: the key is not read
+    lib.status = doslib::kStop;  // a stop already pending: the key is not read
     t.m().keyboard().push(0x1E61);
     doslib::poll_input(lib);
     EXPECT_EQ(lib.last_key, 0);

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "tests/support/captured_output.h"
 
 namespace doslib_test {
@@ -18,15 +18,15 @@ using ScratchDir = test_support::ScratchDir;
 struct TestMachine {
     test_support::CapturedOutput captured{"doslib_test"};
     ScratchDir& dir = captured.dir;
-    std::unique_ptr<pc::Machine> machine;
+    std::unique_ptr<pc::VirtualPc> machine;
 
     explicit TestMachine(pc::MachineConfig config = {})
-        : machine(std::make_unique<pc::Machine>(captured.config(config))) {}
+        : machine(std::make_unique<pc::VirtualPc>(captured.config(config))) {}
     ~TestMachine() {
         machine->shutdown();
         machine.reset();
     }
-    pc::Machine& m() { return *machine; }
+    pc::VirtualPc& m() { return *machine; }
     std::string output() const { return captured.out_text(); }
     // Output since the previous call.
     std::string take_output() {

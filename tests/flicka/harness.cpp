@@ -7,6 +7,7 @@
 #include "avi/flicka.h"
 #include "doslib/library.h"
 #include "pc/video/video.h"
+#include "pc/virtual_pc.h"
 #include "tests/support/captured_output.h"
 
 namespace flicka_test {
@@ -15,7 +16,7 @@ Harness::Harness(pc::MachineConfig config) {
     out_ = std::tmpfile();
     config = test_support::headless(config);
     config.out_fd = fileno(out_);
-    machine_ = std::make_unique<pc::Machine>(config);
+    machine_ = std::make_unique<pc::VirtualPc>(config);
     ctx_ = std::make_unique<flicka::Context>(*machine_);
     buffers_.assign(flicka::kFrameBufferSize + flicka::kIndexBufferSize + flicka::kPaletteBufferSize, 0);
     auto& p = ctx_->player;
@@ -100,7 +101,7 @@ Harness::Run Harness::run(const std::vector<std::string>& words, pc::MachineConf
     config.record_dir = rec;
     Run result;
     {
-        pc::Machine m(config);
+        pc::VirtualPc m(config);
         std::vector<std::string> args{"flicka"};
         args.insert(args.end(), words.begin(), words.end());
         std::vector<char*> argv;

@@ -7,6 +7,7 @@
 #include <vector>
 #include "avi/context.h"
 #include "tests/support/avi_writer.h"
+#include "pc/virtual_pc.h"
 #include "tests/support/scratch_dir.h"
 
 namespace flicka_test {
@@ -19,7 +20,7 @@ public:
     flicka::Context& ctx() { return *ctx_; }
     flicka::PlayerState& player() { return ctx_->player; }
     doslib::Library& lib() { return ctx_->lib; }
-    pc::Machine& machine() { return *machine_; }
+    pc::VirtualPc& machine() { return *machine_; }
 
     // A path in the scratch directory, and a file written there.
     std::string path(const std::string& name) const { return dir_ / name; }
@@ -46,7 +47,7 @@ public:
 private:
     test_support::ScratchDir dir_{"flicka_test"};
     std::FILE* out_ = nullptr;
-    std::unique_ptr<pc::Machine> machine_;
+    std::unique_ptr<pc::VirtualPc> machine_;
     std::unique_ptr<flicka::Context> ctx_;
     std::vector<uint8_t> buffers_;
 };

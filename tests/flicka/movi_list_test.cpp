@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include "remark/remarq.h"
 #include "tests/flicka/harness.h"
+#include "pc/virtual_pc.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ void comment(flicka_test::Harness& h, const std::string& avi, const std::string&
     c.virtual_clock = true;
     c.out_fd = open("/dev/null", O_WRONLY);
     {
-        pc::Machine m(c);
+        pc::VirtualPc m(c);
         std::vector<std::string> args{"remarq", h.path(avi), h.path("t.txt"), h.path(out)};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());

@@ -10,6 +10,7 @@
 #include "avi/player/display.h"
 #include "avi/player/draw.h"
 #include "tests/flicka/harness.h"
+#include "pc/virtual_pc.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -30,7 +31,7 @@ protected:
         p.avi_info.width = 8;
         p.avi_info.height = 4;
         p.avi_info.row_stride = 8;
-        p.player_options.screen_mode = vesa ? 2 : 1;
+        p.player_options.screen_mode = vesa ? flicka::kScreen640x480 : flicka::kScreen320x200;
         p.frame_period = 311;
         // Entry 5 is light grey (252: DAC 63), entry 9 near black, entry 200 near silver.
         palette(5, 252, 252, 252);
@@ -88,7 +89,7 @@ protected:
     std::unique_ptr<test_support::ScratchDir> scratch_;
     fs::path dir_;
     std::unique_ptr<flicka_test::Harness> harness_;
-    pc::Machine* machine_ = nullptr;
+    pc::VirtualPc* machine_ = nullptr;
     flicka::Context* ctx_ = nullptr;
 };
 
@@ -146,7 +147,7 @@ TEST_F(DisplayRun, FadeOutTakesThirtyTwoStepsToBlack) {
 
 TEST_F(DisplayRun, FadeInDrawsTheFirstFrameAndTakesThirtyTwoStepsUp) {
     start();
-    ctx().player.player_options.fade = 1;
+    ctx().player.player_options.fade = flicka::kFadeIn;
     flicka::set_display_mode(ctx());
     flicka::fade_in(ctx());
     EXPECT_EQ(ctx().player.frame_period, 311);

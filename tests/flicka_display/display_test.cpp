@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <array>
 #include "tests/flicka_display/screen_probe.h"
+#include "pc/virtual_pc.h"
 
 using flicka_test::ScreenProbe;
 
@@ -85,7 +86,7 @@ TEST(Geometry, VesaCentresAndMovesTheWindowToTheOrigin) {
 TEST(Geometry, VesaModeRefusedWithoutTheBios) {
     pc::MachineConfig config;
     config.no_vesa = true;
-    pc::Machine m(test_support::headless(config));
+    pc::VirtualPc m(test_support::headless(config));
     flicka::DisplayState d;
     EXPECT_FALSE(flicka::set_vesa_geometry(d, m, {0x0400, 0}, 100, 100));
 }
@@ -120,7 +121,7 @@ TEST(Fill, CoversTheWholeScreenInBothModes) {
     }
 }
 
-uint8_t dac_component(pc::Machine& m, uint8_t index, int component) {
+uint8_t dac_component(pc::VirtualPc& m, uint8_t index, int component) {
     m.out8(0x3C7, index);
     uint8_t v[3];
     for (auto& x : v) x = m.in8(0x3C9);

@@ -11,6 +11,7 @@
 #include <sstream>
 #include "avi/flicka.h"
 #include "tests/flicka_display/peer_fixtures.h"
+#include "pc/virtual_pc.h"
 #include "tests/support/captured_output.h"
 
 namespace {
@@ -99,7 +100,7 @@ protected:
         std::vector<std::string> args{"flicka", file, mode, "-L1", "-D"};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
-        pc::Machine machine(config);
+        pc::VirtualPc machine(config);
         EXPECT_EQ(flicka::run(int(argv.size()), argv.data(), machine), 0) << file << " " << mode;
         machine.shutdown();
         fs::current_path(was);

@@ -6,7 +6,7 @@
 #include <vector>
 #include "avi/player/display.h"
 #include "avi/player/draw.h"
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "tests/support/avi_encoders.h"
 #include "tests/support/captured_output.h"
 
@@ -15,7 +15,7 @@ namespace flicka_test {
 constexpr uint8_t kBackground = 0xEE;
 
 struct ScreenProbe {
-    pc::Machine machine{test_support::headless()};
+    pc::VirtualPc machine{test_support::headless()};
     flicka::DisplayState display;
     uint16_t width, height;
 

@@ -15,8 +15,9 @@
 #include "pc/video/text_screen.h"
 #include "remark/remarq.h"
 #include "tests/support/avi_writer.h"
-#include "tests/support/scratch_dir.h"
+#include "pc/virtual_pc.h"
 #include "tests/support/captured_output.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ protected:
         e.chunks = {{"00dc", Bytes{0, 0x84}}, {"01wb", Bytes(100, 0x80)}, {"00dc", Bytes{0, 0x84}}};
         avi_writer::write_file("e.avi", avi_writer::build(e).bytes);
         // REMARQ writes b.avi with the comment block.
-        pc::Machine m(quiet());
+        pc::VirtualPc m(quiet());
         ASSERT_EQ(run(remarq::run, m, {"remarq", "src/b.avi", "src/note.txt", "b.avi"}), 0);
     }
     static pc::MachineConfig quiet(int out_fd = -1) {
@@ -66,7 +67,7 @@ protected:
         else c.out_fd = open("/dev/null", O_WRONLY);
         return c;
     }
-    static int run(int (*program)(int, char**, pc::Machine&), pc::Machine& m, std::vector<std::string> args) {
+    static int run(int (*program)(int, char**, pc::Machine&), pc::VirtualPc& m, std::vector<std::string> args) {
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         int code = program(int(argv.size()), argv.data(), m);
@@ -79,7 +80,7 @@ protected:
         pc::MachineConfig c = quiet(fd);
         c.keys = keys;
         {
-            pc::Machine m(c);
+            pc::VirtualPc m(c);
             args.insert(args.begin(), "flicka");
             code = run(flicka::run, m, args);
         }
@@ -146,7 +147,7 @@ TEST_F(Listing, LongCommentIsPagedOnlyOnATerminal) {
     std::string text;
     for (int i = 0; i < 20; ++i) text += "comment line " + std::to_string(i) + "\r\n";
     avi_writer::write_file("src/long.txt", Bytes(text.begin(), text.end()));
-    pc::Machine m(quiet());
+    pc::VirtualPc m(quiet());
     ASSERT_EQ(run(remarq::run, m, {"remarq", "src/b.avi", "src/long.txt", "long.avi"}), 0);
     int code;
     std::string out = redirected({"long.avi", "-C"}, code);
@@ -189,7 +190,7 @@ void on_terminal(std::vector<std::string> args, const std::string& keys, int cod
     pc::MachineConfig config = test_support::headless();
     config.out_fd = term.slave();
     config.keys = keys;
-    pc::Machine m(config);
+    pc::VirtualPc m(config);
     args.insert(args.begin(), "flicka");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -235,7 +236,7 @@ TEST_F(Listing, OnATerminalACommentOfTwentyLinesTakesTwoPages) {
     for (int i = 0; i < 20; ++i) text += "comment line " + std::to_string(i) + "\r\n";
     avi_writer::write_file("src/long.txt", Bytes(text.begin(), text.end()));
     {
-        pc::Machine m(quiet());
+        pc::VirtualPc m(quiet());
         ASSERT_EQ(run(remarq::run, m, {"remarq", "src/b.avi", "src/long.txt", "long.avi"}), 0);
     }
     struct Case {
@@ -377,7 +378,7 @@ TEST_F(Listing, RemarqTakesHyphensAndQuestionMarksInNamesAsNames) {
         SCOPED_TRACE(c.args[2]);
         std::vector<std::string> args{"remarq"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        pc::Machine m(quiet());
+        pc::VirtualPc m(quiet());
         EXPECT_EQ(run(remarq::run, m, args), c.code);
     }
     EXPECT_FALSE(fs::exists("out.avi"));
@@ -405,7 +406,7 @@ TEST_F(Listing, OnATerminalCommentLinesEndedByLineFeedsAloneStartAtColumnZero) {
         }
         avi_writer::write_file("src/lines.txt", Bytes(text.begin(), text.end()));
         {
-            pc::Machine m(quiet());
+            pc::VirtualPc m(quiet());
             ASSERT_EQ(run(remarq::run, m, {"remarq", "src/b.avi", "src/lines.txt", "lines.avi"}), 0);
         }
         // The first page: 18 lines from row 3, each at column 0, the prompt on row 23.

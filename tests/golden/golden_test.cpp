@@ -12,6 +12,7 @@
 #include <vector>
 #include "mpeg/torvo.h"
 #include "tests/golden/sha256.h"
+#include "pc/virtual_pc.h"
 #include "tests/support/captured_output.h"
 
 namespace {
@@ -87,7 +88,7 @@ TEST_P(Golden, RawFileUnchanged) {
     cfg.out_fd = cfg.err_fd = null_fd;
     int code;
     {
-        pc::Machine machine(cfg);
+        pc::VirtualPc machine(cfg);
         code = torvo::run(int(args.size()), argv.data(), machine);
         machine.shutdown();
     }

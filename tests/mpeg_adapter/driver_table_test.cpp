@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <cctype>
 #include <string>
+#include "pc/virtual_pc.h"
 #include "mpeg/player/options.h"
 #include "pc/video/video.h"
 #include "tests/mpeg_adapter/adapters.h"
@@ -32,7 +33,7 @@ TEST(AdapterDriver, EntriesMatchTheNumbersOfTheUsageText) {
 TEST(AdapterDriver, BankRoutineMovesTheWindowOfItsChipset) {
     for (Adapter a : kAdapters) {
         SCOPED_TRACE(torvo_test::name(a));
-        pc::Machine m(headless());
+        pc::VirtualPc m(headless());
         torvo::Context c(m);
         c.settings.adapter = a;
         torvo::set_graphics_mode(c, 640, 480);
@@ -48,7 +49,7 @@ TEST(AdapterDriver, BankRoutineMovesTheWindowOfItsChipset) {
         }
     }
     for (bool true_colour : {false, true}) {
-        pc::Machine m(headless());
+        pc::VirtualPc m(headless());
         torvo::Context c(m);
         c.settings.adapter = Adapter::vga;
         c.settings.true_colour = true_colour;

@@ -2,6 +2,7 @@
 #include "mpeg/adapter/adapter.h"
 #include "mpeg/player/console.h"
 #include "pc/video/video.h"
+#include "pc/virtual_pc.h"
 #include "tests/mpeg_adapter/adapters.h"
 
 namespace {
@@ -26,7 +27,7 @@ TEST(GraphicsMode, CentresA352x240Picture) {
         {Adapter::oaktech, false, 144, 120, 352},
     };
     for (const auto& k : cases) {
-        pc::Machine m(headless());
+        pc::VirtualPc m(headless());
         torvo::Context c(m);
         SCOPED_TRACE(torvo_test::name(k.adapter));
         c.settings.adapter = k.adapter;
@@ -47,7 +48,7 @@ TEST(GraphicsMode, OddWidthTrueColourCentresOnPixelBoundaries) {
     const Case cases[] = {
         {Adapter::vesa, 361, 417, 1083}, {Adapter::vga, 361, -60, 960}, {Adapter::vesa, 352, 432, 1056}};
     for (const auto& k : cases) {
-        pc::Machine m(headless());
+        pc::VirtualPc m(headless());
         torvo::Context c(m);
         c.settings.adapter = k.adapter;
         c.settings.true_colour = 1;
@@ -60,7 +61,7 @@ TEST(GraphicsMode, OddWidthTrueColourCentresOnPixelBoundaries) {
 TEST(GraphicsMode, TrueColourNeedsVesaBeforeAnyModeIsSet) {
     for (Adapter adapter : torvo_test::kChipsets) {
         SCOPED_TRACE(torvo_test::name(adapter));
-        pc::Machine m(headless());
+        pc::VirtualPc m(headless());
         torvo::Context c(m);
         c.settings.adapter = adapter;
         c.settings.true_colour = 1;
@@ -81,7 +82,7 @@ TEST(LineOutput, ByteTransfersOnlyWithB) {
     struct Case { int byte_transfers; uint16_t length; uint64_t bytes, words; };
     const Case cases[] = {{1, 351, 351, 0}, {1, 352, 352, 0}, {0, 351, 1, 175}, {0, 352, 0, 176}};
     for (const auto& k : cases) {
-        pc::Machine m(headless());
+        pc::VirtualPc m(headless());
         torvo::Context c(m);
         c.settings.adapter = Adapter::et4000;
         c.settings.byte_transfers = int16_t(k.byte_transfers);

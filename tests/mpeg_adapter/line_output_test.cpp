@@ -3,6 +3,7 @@
 #include "mpeg/adapter/adapter.h"
 #include "mpeg/player/console.h"
 #include "pc/video/video.h"
+#include "pc/virtual_pc.h"
 #include "tests/mpeg_adapter/adapters.h"
 
 namespace {
@@ -45,7 +46,7 @@ TEST(ScreenWrite, PictureLandsCentredOnEveryAdapter) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(torvo_test::name(k.adapter) + (k.true_colour ? " true colour" : ""));
-        pc::Machine m(headless());
+        pc::VirtualPc m(headless());
         torvo::Context c(m);
         c.settings.adapter = k.adapter;
         c.settings.true_colour = k.true_colour;
@@ -86,7 +87,7 @@ TEST(ScreenWrite, PictureLandsCentredOnEveryAdapter) {
 
 // Lines of 640 bytes copied to offsets before, across and after bank boundaries land whole
 // at their linear places.
-void expect_lines_land(pc::Machine& m, torvo::Context& c) {
+void expect_lines_land(pc::VirtualPc& m, torvo::Context& c) {
     std::vector<uint8_t> line(640);
     for (size_t i = 0; i < line.size(); ++i) line[i] = uint8_t(i % 251 + 1);
     for (uint32_t offset : {65536u - 100u, 70000u, 3u * 65536u - 1u, 4u * 65536u + 1000u}) {
@@ -101,7 +102,7 @@ TEST(WindowCopy, LineAcrossABankBoundaryLandsWhole) {
     for (Adapter adapter : torvo_test::kAdapters) {
         if (adapter == Adapter::vga) continue;  // its 320x200 screen lies in one bank
         SCOPED_TRACE(torvo_test::name(adapter));
-        pc::Machine m(headless());
+        pc::VirtualPc m(headless());
         torvo::Context c(m);
         c.settings.adapter = adapter;
         torvo::set_graphics_mode(c, 640, 480);
@@ -116,7 +117,7 @@ TEST(WindowCopy, VesaWindowStepsBelow64K) {
         SCOPED_TRACE(std::to_string(kb) + " KB steps");
         pc::MachineConfig cfg = headless();
         cfg.vesa_granularity_kb = kb;
-        pc::Machine m(cfg);
+        pc::VirtualPc m(cfg);
         torvo::Context c(m);
         c.settings.adapter = Adapter::vesa;
         torvo::set_graphics_mode(c, 640, 480);
@@ -132,7 +133,7 @@ TEST(Vesa, WindowBNoResolutionAndZeroGranularity) {
     {
         pc::MachineConfig cfg = headless();
         cfg.vesa_window_b = true;
-        pc::Machine m(cfg);
+        pc::VirtualPc m(cfg);
         torvo::Context c(m);
         c.settings.adapter = Adapter::vesa;
         torvo::set_graphics_mode(c, 352, 240);
@@ -148,7 +149,7 @@ TEST(Vesa, WindowBNoResolutionAndZeroGranularity) {
         // x: the default width in bytes, which is also the BIOS's BytesPerScanLine here
         pc::MachineConfig cfg = headless();
         cfg.vesa_no_resolution = true;
-        pc::Machine m(cfg);
+        pc::VirtualPc m(cfg);
         torvo::Context c(m);
         SCOPED_TRACE(torvo_test::name(adapter) + (true_colour ? " true colour" : ""));
         c.settings.adapter = adapter;
@@ -159,7 +160,7 @@ TEST(Vesa, WindowBNoResolutionAndZeroGranularity) {
         EXPECT_EQ(c.adapter.display_mode.BytesPerScanLine, x);
     }
     {
-        pc::Machine m(headless());
+        pc::VirtualPc m(headless());
         torvo::Context c(m);
         c.settings.adapter = Adapter::vesa;
         torvo::set_graphics_mode(c, 352, 240);
@@ -182,7 +183,7 @@ TEST(Vesa, RefusedModeIsFatal) {
          {std::pair{Adapter::vesa, 0}, std::pair{Adapter::vesa, 1}, std::pair{Adapter::vga, 1}}) {
         pc::MachineConfig cfg = headless();
         cfg.no_vesa = true;
-        pc::Machine m(cfg);
+        pc::VirtualPc m(cfg);
         torvo::Context c(m);
         c.settings.adapter = adapter;
         c.settings.true_colour = int16_t(true_colour);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include "mpeg/decode/decode.h"
 #include "mpeg/decode/reconstruct.h"
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "tests/mpeg_decode/decode_support.h"
 
 namespace {
@@ -17,7 +17,7 @@ TEST(FrameStores, GeometryFromThePictureSize) {
         {720, 576, 45, 36, 720, 576},
     };
     for (const Case& k : cases) {
-        pc::Machine m(decode_test::headless());
+        pc::VirtualPc m(decode_test::headless());
         torvo::Context c(m);
         c.stream.stream_params.horizontal_size = int16_t(k.width);
         c.stream.stream_params.vertical_size = int16_t(k.height);
@@ -38,7 +38,7 @@ TEST(FrameStores, GeometryFromThePictureSize) {
 }
 
 TEST(FrameStores, PixelClipAndPutBlockClamp) {
-    pc::Machine m(decode_test::headless());
+    pc::VirtualPc m(decode_test::headless());
     torvo::Context c(m);
     c.stream.stream_params.horizontal_size = 32;
     c.stream.stream_params.vertical_size = 16;

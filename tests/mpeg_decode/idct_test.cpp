@@ -6,7 +6,7 @@
 #include <vector>
 #include "mpeg/decode/decode.h"
 #include "mpeg/decode/reconstruct.h"
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "tests/mpeg_decode/decode_support.h"
 
 namespace {
@@ -14,7 +14,7 @@ namespace {
 using torvo::Context;
 
 struct Idct : ::testing::Test {
-    pc::Machine machine{decode_test::headless()};
+    pc::VirtualPc machine{decode_test::headless()};
     Context c{machine};
     int16_t block[64] = {};
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 #include "mpeg/torvo.h"
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "tests/mpeg_decode/decode_harness.h"
 
 namespace {
@@ -58,7 +58,7 @@ TEST_P(Peer, DecodedLumaMatchesTheReference) {
 // The whole program: torvo -d3 writes a grayscale raw file, whose frames are the luma.
 TEST_P(Peer, GrayscaleRawFileMatchesTheReference) {
     torvo_test::Console console;
-    pc::Machine machine(console.config());
+    pc::VirtualPc machine(console.config());
     std::string in = base() + ".m1v";
     std::string out = torvo_test::temp_path("torvo_gray");
     std::vector<std::string> words = {"torvo", "-q", "-d3", in, out};
@@ -91,7 +91,7 @@ TEST(PeerCut, StreamCutInsideAPictureEndsWithEofAfterItsPictures) {
     torvo_test::write_file(in, stream);
     std::string out = torvo_test::temp_path("torvo_cut_raw");
     torvo_test::Console console;
-    pc::Machine machine(console.config());
+    pc::VirtualPc machine(console.config());
     std::vector<std::string> words = {"torvo", "-q", "-d3", in, out};
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <vector>
 #include "mpeg/decode/reconstruct.h"
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 
 namespace {
 

@@ -15,8 +15,9 @@
 #include <vector>
 #include "mpeg/torvo.h"
 #include "pc/clock.h"
-#include "tests/support/scratch_dir.h"
+#include "pc/virtual_pc.h"
 #include "tests/support/captured_output.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -204,7 +205,7 @@ TEST(EndToEnd, ScreenKeepsToThePictureRate) {
     for (const auto& k : cases) {
         pc::MachineConfig cfg = test_support::headless();
         cfg.in_fd = -1;
-        pc::Machine m(cfg);
+        pc::VirtualPc m(cfg);
         std::vector<char*> argv;
         for (const auto& a : k.args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);

@@ -11,6 +11,7 @@
 #include "mpeg/context.h"
 #include "mpeg/output/methods.h"
 #include "mpeg/output/raw_writer.h"
+#include "pc/virtual_pc.h"
 #include "tests/support/captured_output.h"
 
 namespace torvo_test {
@@ -34,7 +35,7 @@ struct OutputHarness {
         std::ifstream f(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(f), {}};
     }
-    pc::Machine machine;
+    pc::VirtualPc machine;
     torvo::Context c;
     std::string path;
 };

@@ -5,6 +5,7 @@
 #include "mpeg/adapter/adapter.h"
 #include "mpeg/player/console.h"
 #include "pc/video/video.h"
+#include "pc/virtual_pc.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ TEST(InitOutput, DacLoadedUnlessTrueColour) {
         torvo::init_output(h.c);
         const auto& dac = h.machine.video().dac();
         if (dither == Dither::truecolor) {
-            pc::Machine fresh(OutputHarness::config());
+            pc::VirtualPc fresh(OutputHarness::config());
             torvo::Context f(fresh);
             f.settings.adapter = torvo::Adapter::vga;
             f.settings.true_colour = 1;

@@ -13,6 +13,7 @@
 #include "mpeg/player/console.h"
 #include "pc/clock.h"
 #include "pc/video/video.h"
+#include "pc/virtual_pc.h"
 #include "tests/support/captured_output.h"
 
 namespace {
@@ -80,7 +81,7 @@ TEST(RawPlayback, PlaysUntilEscAndReportsTheRate) {
         std::string file = raw_file(32, 16, k.frames);
         std::ofstream(file, std::ios::binary | std::ios::app) << std::string(k.extra, '\x07');
         Playback p(k.keys);
-        pc::Machine m(p.cfg);
+        pc::VirtualPc m(p.cfg);
         torvo::Context c(m);
         c.settings.adapter = torvo::Adapter::vga;
         torvo::play_raw(c, file.c_str());
@@ -104,7 +105,7 @@ TEST(RawPlayback, OddWidthTrueColourKeepsItsPixels) {
     for (int i = 0; i < 361 * 16; ++i) frame += "\x01\x02\x03";
     std::ofstream(file, std::ios::binary | std::ios::app) << frame;
     Playback p("10ms:esc");
-    pc::Machine m(p.cfg);
+    pc::VirtualPc m(p.cfg);
     torvo::Context c(m);
     c.settings.adapter = torvo::Adapter::vesa;
     c.settings.true_colour = 1;
@@ -122,7 +123,7 @@ TEST(RawPlayback, OddWidthTrueColourKeepsItsPixels) {
 TEST(RawPlayback, PaletteGoesToTheDacAsSixBitValues) {
     std::string file = raw_file(32, 16, 1);
     Playback p("");
-    pc::Machine m(p.cfg);
+    pc::VirtualPc m(p.cfg);
     torvo::Context c(m);
     c.settings.adapter = torvo::Adapter::vga;
     torvo::set_graphics_mode(c, 32, 16);
@@ -145,7 +146,7 @@ TEST(RawPlayback, UnusableHeadersEndWithoutTouchingTheScreen) {
     for (const auto& k : cases) {
         std::string file = raw_file(k.width, k.height, 0, k.true_colour);
         Playback p("");
-        pc::Machine m(p.cfg);
+        pc::VirtualPc m(p.cfg);
         torvo::Context c(m);
         c.settings.adapter = torvo::Adapter::vga;
         try {
@@ -162,7 +163,7 @@ TEST(RawPlayback, UnusableHeadersEndWithoutTouchingTheScreen) {
 
 TEST(RawPlayback, MissingFileIsFatal) {
     pc::MachineConfig cfg = test_support::headless();
-    pc::Machine m(cfg);
+    pc::VirtualPc m(cfg);
     torvo::Context c(m);
     c.settings.adapter = torvo::Adapter::vga;
     try {
@@ -176,7 +177,7 @@ TEST(RawPlayback, MissingFileIsFatal) {
 // The -l delay is a wait on the machine clock of about 4.5 us a count.
 TEST(RawPlayback, DelayWaitsOnTheMachineClock) {
     pc::MachineConfig cfg = test_support::headless();
-    pc::Machine m(cfg);
+    pc::VirtualPc m(cfg);
     torvo::Context c(m);
     for (auto [delay, low, high] : {std::tuple{0, 0, 50}, std::tuple{1000, 4500, 5200}, std::tuple{65535, 294900, 296000}}) {
         uint64_t start = m.clock().now_us();

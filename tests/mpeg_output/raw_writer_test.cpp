@@ -3,6 +3,7 @@
 #include "harness.h"
 #include "mpeg/output/output.h"
 #include "mpeg/player/console.h"
+#include "pc/virtual_pc.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST(RawWriter, PictureOfNoPixelsIsFatal) {
 
 TEST(RawWriter, CloseWritesWhatIsLeftAndCountsBytesOnADevice) {
     pc::MachineConfig cfg = OutputHarness::config();
-    pc::Machine m(cfg);
+    pc::VirtualPc m(cfg);
     torvo::Context c(m);
     c.settings.output_name = "/dev/null";
     c.output.raw_file = int32_t(m.dos().create("/dev/null").value);

@@ -1,6 +1,7 @@
 #include "mpeg/player/options.h"
 #include "mpeg/player/console.h"
 #include "tests/mpeg_stream/run_harness.h"
+#include "pc/virtual_pc.h"
 
 using torvo_test::run_torvo;
 
@@ -22,7 +23,7 @@ std::ostream& operator<<(std::ostream& os, const Parsed& p) {
 // Parses the words (after the program name) and returns the settings and the files left.
 Parsed parse(std::vector<std::string> words, std::vector<std::string>* files = nullptr) {
     torvo_test::Console console;
-    pc::Machine machine(console.config());
+    pc::VirtualPc machine(console.config());
     torvo::Context c(machine);
     words.insert(words.begin(), "torvo");
     std::vector<char*> argv;

@@ -5,6 +5,7 @@
 #include <vector>
 #include "mpeg/torvo.h"
 #include "tests/mpeg_stream/stream_harness.h"
+#include "pc/virtual_pc.h"
 
 namespace torvo_test {
 
@@ -22,7 +23,7 @@ inline RunResult run_torvo(const std::vector<std::string>& args, const std::stri
     if (machine_setup) machine_setup(config);
     RunResult r;
     {
-        pc::Machine machine(config);
+        pc::VirtualPc machine(config);
         std::vector<std::string> words = {"torvo"};
         words.insert(words.end(), args.begin(), args.end());
         std::vector<char*> argv;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include "mpeg/context.h"
+#include "pc/virtual_pc.h"
 #include "tests/support/captured_output.h"
 
 namespace torvo_test {
@@ -47,7 +48,7 @@ struct StreamHarness {
     }
     ~StreamHarness() { std::remove(path.c_str()); }
     Console console;
-    pc::Machine machine;
+    pc::VirtualPc machine;
     torvo::Context c;
     std::string path;
 };

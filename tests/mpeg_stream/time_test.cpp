@@ -1,10 +1,11 @@
 #include "mpeg/player/time.h"
 #include "pc/clock.h"
 #include "tests/mpeg_stream/stream_harness.h"
+#include "pc/virtual_pc.h"
 
 TEST(TimeHundredths, CountsOnAcrossMidnight) {
     torvo_test::Console console;
-    pc::Machine machine(console.config());  // a virtual clock starts at midnight
+    pc::VirtualPc machine(console.config());  // a virtual clock starts at midnight
     torvo::Context c(machine);
     machine.clock().advance(86399990000ull);  // 23:59:59.99
     int32_t before = torvo::time_hundredths(c);

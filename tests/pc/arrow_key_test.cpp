@@ -5,7 +5,7 @@
 #include <unistd.h>
 #include <cstdint>
 #include <string>
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "pc_test_util.h"
 
 namespace {
@@ -28,7 +28,7 @@ TEST_P(ArrowFromTerminal, ComesAsItsScanCodeAndTheNextKeyAsItself) {
         pc::MachineConfig config = cap.config();
         config.in_fd = slave;
         {
-            pc::Machine m(config);
+            pc::VirtualPc m(config);
             auto key = [&m](uint8_t ah) {
                 pc::Regs r;
                 r.ah = ah;

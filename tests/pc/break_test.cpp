@@ -2,7 +2,7 @@
 #include <signal.h>
 #include <unistd.h>
 #include "pc/keyboard.h"
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "pc_test_util.h"
 
 namespace {
@@ -13,7 +13,7 @@ struct Break : ::testing::Test {
 };
 
 TEST_F(Break, SigintRunsTheCtrlBreakRoutineAndTheProcessGoesOn) {
-    pc::Machine m(cap.config());
+    pc::VirtualPc m(cap.config());
     m.dos().set_vector(0x1B, m.install_routine([this] { ++runs; }));
     ASSERT_EQ(raise(SIGINT), 0);
     EXPECT_EQ(runs, 0);  // taken at the machine's next call
@@ -26,7 +26,7 @@ TEST_F(Break, SigintRunsTheCtrlBreakRoutineAndTheProcessGoesOn) {
 }
 
 TEST_F(Break, CtrlCKeyRunsVector23AtConsoleStatus) {
-    pc::Machine m(cap.config());
+    pc::VirtualPc m(cap.config());
     m.dos().set_vector(0x23, m.install_routine([this] { ++runs; }));
     m.keyboard().push(0x2E03);
     m.keyboard().push(0x1E61);
@@ -36,7 +36,7 @@ TEST_F(Break, CtrlCKeyRunsVector23AtConsoleStatus) {
 }
 
 TEST_F(Break, DirectConsoleInputHandsCtrlCOverAsACharacter) {
-    pc::Machine m(cap.config());
+    pc::VirtualPc m(cap.config());
     m.dos().set_vector(0x23, m.install_routine([this] { ++runs; }));
     m.keyboard().push(0x2E03);
     uint8_t c = 0;
@@ -48,7 +48,7 @@ TEST_F(Break, DirectConsoleInputHandsCtrlCOverAsACharacter) {
 TEST_F(Break, ScriptedBreaksReachTheirVectors) {
     pc::MachineConfig config = cap.config();
     config.keys = "0.1s:ctrl-break,0.2s:ctrl-c";
-    pc::Machine m(config);
+    pc::VirtualPc m(config);
     int breaks = 0;
     m.dos().set_vector(0x1B, m.install_routine([&breaks] { ++breaks; }));
     m.dos().set_vector(0x23, m.install_routine([this] { ++runs; }));
@@ -58,7 +58,7 @@ TEST_F(Break, ScriptedBreaksReachTheirVectors) {
 }
 
 TEST_F(Break, WithoutAHandlerCtrlCEndsTheProgram) {
-    pc::Machine m(cap.config());
+    pc::VirtualPc m(cap.config());
     m.keyboard().push(0x2E03);
     EXPECT_THROW(m.dos().console_status(), pc::ProgramExit);
     // Ctrl-Break with DOS's own 1Bh handler: the next console call ends it.
@@ -73,7 +73,7 @@ namespace {
 
 TEST(BreakDuringFileWork, SigintIsTakenAtTheNextFileCall) {
     pc_test::Captured cap;
-    pc::Machine m(cap.config());
+    pc::VirtualPc m(cap.config());
     int runs = 0;
     m.dos().set_vector(0x1B, m.install_routine([&runs] { ++runs; }));
     auto h = m.dos().create((cap.dir / "copy.bin").c_str());
@@ -92,7 +92,7 @@ namespace {
 // a copy loop that makes no console call.
 TEST(BreakAtEveryCall, TypedCtrlCAtAFileCallRunsTheProgramsRoutine) {
     pc_test::Captured cap;
-    pc::Machine m(cap.config());
+    pc::VirtualPc m(cap.config());
     auto h = m.dos().create((cap.dir / "copy.bin").c_str());
     ASSERT_TRUE(h.ok());
     m.keyboard().push(0x2E03);
@@ -109,7 +109,7 @@ TEST(BreakAtEveryCall, WithoutAHandlerABreakEndsTheProgramAtItsNextPoll) {
     pc_test::Captured cap;
     pc::MachineConfig config = cap.config();
     config.keys = "0s:ctrl-break";
-    pc::Machine m(config);
+    pc::VirtualPc m(config);
     EXPECT_THROW(m.in8(0x3DA), pc::ProgramExit);  // a retrace wait that prints nothing
     m.in8(0x3DA);                                 // taken once
 }

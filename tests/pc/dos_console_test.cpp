@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "pc_test_util.h"
 
 namespace {
@@ -10,7 +10,7 @@ class DollarRule : public ::testing::TestWithParam<DollarCase> {};
 
 TEST_P(DollarRule, PrintsUpToTheFirstDollar) {
     pc_test::Captured cap;
-    pc::Machine m(cap.config());
+    pc::VirtualPc m(cap.config());
     m.dos().print_string(GetParam().text.c_str(), GetParam().text.size());
     EXPECT_EQ(cap.out_text(), GetParam().printed);
 }
@@ -26,7 +26,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DosConsole, DisplayCharAndHandleWritesGoToTheirDescriptors) {
     pc_test::Captured cap;
-    pc::Machine m(cap.config());
+    pc::VirtualPc m(cap.config());
     m.dos().display_char('X');
     ASSERT_TRUE(m.dos().write(1, "a$b", 3).ok());  // 40h: '$' is an ordinary byte
     ASSERT_TRUE(m.dos().write(2, "err", 3).ok());
@@ -36,7 +36,7 @@ TEST(DosConsole, DisplayCharAndHandleWritesGoToTheirDescriptors) {
 
 TEST(DosConsole, StandardHandlesAreNeverClosed) {
     pc_test::Captured cap;
-    pc::Machine m(cap.config());
+    pc::VirtualPc m(cap.config());
     for (uint16_t h = 0; h <= 2; ++h) EXPECT_TRUE(m.dos().close(h).ok());
     ASSERT_TRUE(m.dos().write(1, "still", 5).ok());
     EXPECT_EQ(cap.out_text(), "still");

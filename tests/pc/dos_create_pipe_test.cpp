@@ -6,7 +6,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "pc_test_util.h"
 
 TEST(DosCreate, APipeIsOpenedForWritingOnly) {
@@ -16,7 +16,7 @@ TEST(DosCreate, APipeIsOpenedForWritingOnly) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    pc::Machine m(cap.config());
+    pc::VirtualPc m(cap.config());
     pc::DosResult h = m.dos().create(fifo.c_str());
     ASSERT_TRUE(h.ok());
     ::close(reader);

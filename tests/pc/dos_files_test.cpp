@@ -2,7 +2,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 #include <ctime>
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "pc_test_util.h"
 
 namespace {
@@ -11,7 +11,7 @@ using pc_test::ScratchDir;
 
 struct DosFiles : ::testing::Test {
     pc_test::Captured cap;
-    pc::Machine m{cap.config()};
+    pc::VirtualPc m{cap.config()};
     ScratchDir dir;
     pc::Dos& dos() { return m.dos(); }
     std::string read_all(uint16_t h) {
@@ -234,7 +234,7 @@ namespace {
 
 TEST(DosNames, OddNamesFailCleanly) {
     pc_test::Captured cap;
-    pc::Machine m(cap.config());
+    pc::VirtualPc m(cap.config());
     uint8_t dta[43];
     m.dos().set_dta(dta);
     const std::string names[] = {"", "\\", "////", "C:", "..\\..\\..\\..\\nothing", std::string(5000, 'A'),

@@ -2,14 +2,14 @@
 #include <sys/stat.h>
 #include <cstring>
 #include <vector>
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "pc_test_util.h"
 
 namespace {
 
 struct DosFind : ::testing::Test {
     pc_test::Captured cap;
-    pc::Machine m{cap.config()};
+    pc::VirtualPc m{cap.config()};
     pc_test::ScratchDir dir;
     uint8_t dta[0x1E + 256] = {};
     void SetUp() override {
@@ -89,7 +89,7 @@ namespace {
 
 TEST(DosFindDefault, WithoutSetDtaResultsGoToThePrefix) {
     pc_test::Captured cap;
-    pc::Machine m(cap.config());
+    pc::VirtualPc m(cap.config());
     cap.dir.write("only.avi", "x");
     ASSERT_TRUE(m.dos().find_first((cap.dir / "*.avi").c_str(), 0).ok());
     const uint8_t* psp = m.far_ptr(m.dos().psp_segment(), 0);

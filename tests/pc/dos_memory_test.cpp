@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include "pc/dos/memory_blocks.h"
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "pc/sanitizer.h"
 #include "pc_test_util.h"
 
@@ -9,7 +9,7 @@ namespace {
 
 TEST(DosMemory, AllocateFreeResizeInMachineMemory) {
     pc_test::Captured cap;
-    pc::Machine m(cap.config());
+    pc::VirtualPc m(cap.config());
     pc::Dos& dos = m.dos();
     EXPECT_TRUE(dos.resize(dos.psp_segment(), 0x500).ok());  // the program shrinks itself
     auto a = dos.allocate(0x1000);
@@ -30,7 +30,7 @@ TEST(DosMemory, FailureReportsTheLargestBlockAndLeavesTheStrategy) {
     pc_test::Captured cap;
     pc::MachineConfig config = cap.config();
     config.memory_kb = 400;  // less than the 418 KB block asked for below
-    pc::Machine m(config);
+    pc::VirtualPc m(config);
     pc::Dos& dos = m.dos();
     ASSERT_TRUE(dos.set_strategy(2).ok());
     auto r = dos.allocate(0x6880);
@@ -44,7 +44,7 @@ TEST(DosMemory, FailureReportsTheLargestBlockAndLeavesTheStrategy) {
 
 TEST(DosMemory, DefaultBudgetIsConventionalMemoryLessTheProgram) {
     pc_test::Captured cap;
-    pc::Machine m(cap.config());
+    pc::VirtualPc m(cap.config());
     uint32_t free_kb = m.dos().largest_free() / 64;
     EXPECT_GT(free_kb, 450u);
     EXPECT_LT(free_kb, 640u);
@@ -81,7 +81,7 @@ namespace {
 TEST(MemoryPoisoning, OverrunsPastABlockAreReportedInSanitizerBuilds) {
     if (!pc::kAddressSanitizer) GTEST_SKIP() << "not a sanitizer build";
     pc_test::Captured cap;
-    pc::Machine m(cap.config());
+    pc::VirtualPc m(cap.config());
     pc::DosResult a = m.dos().allocate(1), b = m.dos().allocate(4);
     ASSERT_TRUE(a.ok() && b.ok());
     volatile uint8_t* first = m.far_ptr(uint16_t(a.value), 0);

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "pc/clock.h"
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "pc_test_util.h"
 
 namespace {
 
-std::string psp_tail(pc::Machine& m) {
+std::string psp_tail(pc::VirtualPc& m) {
     const uint8_t* psp = m.far_ptr(m.dos().psp_segment(), 0);
     return std::string(reinterpret_cast<const char*>(psp + 0x81), psp[0x80]);
 }
@@ -22,7 +22,7 @@ TEST(DosProcess, CommandTailIsArgvJoinedByOneBlank) {
         {{std::string(300, 'x')}, " " + std::string(254, 'x')},
     };
     for (const Case& c : cases) {
-        pc::Machine m(cap.config());
+        pc::VirtualPc m(cap.config());
         std::vector<std::string> words{"prog"};
         words.insert(words.end(), c.args.begin(), c.args.end());
         std::vector<char*> argv;
@@ -37,7 +37,7 @@ TEST(DosProcess, CommandTailIsArgvJoinedByOneBlank) {
 
 TEST(DosProcess, VirtualTimeOfDayFollowsTheClock) {
     pc_test::Captured cap;
-    pc::Machine m(cap.config());
+    pc::VirtualPc m(cap.config());
     m.clock().advance(3723'450'000ull);  // 1 h 2 min 3.45 s
     pc::TimeOfDay t = m.dos().time_of_day();
     EXPECT_EQ(t.hours, 1);
@@ -48,7 +48,7 @@ TEST(DosProcess, VirtualTimeOfDayFollowsTheClock) {
 
 TEST(DosProcess, SetDateRefusesTheDesqviewProbe) {
     pc_test::Captured cap;
-    pc::Machine m(cap.config());
+    pc::VirtualPc m(cap.config());
     EXPECT_EQ(m.dos().set_date(0x4445, 0x53, 0x51), 0xFF);
     EXPECT_EQ(m.dos().set_date(1994, 2, 29), 0xFF);
     EXPECT_EQ(m.dos().set_date(1996, 2, 29), 0x00);
@@ -56,7 +56,7 @@ TEST(DosProcess, SetDateRefusesTheDesqviewProbe) {
 
 TEST(DosProcess, ExitThrowsTheCode) {
     pc_test::Captured cap;
-    pc::Machine m(cap.config());
+    pc::VirtualPc m(cap.config());
     try {
         m.dos().exit(3);
         FAIL();
@@ -67,7 +67,7 @@ TEST(DosProcess, ExitThrowsTheCode) {
 
 TEST(DosProcess, VectorsStartAtDosAndKeepWhatIsSet) {
     pc_test::Captured cap;
-    pc::Machine m(cap.config());
+    pc::VirtualPc m(cap.config());
     pc::FarPtr dos_break = m.dos().get_vector(0x1B);
     EXPECT_FALSE(m.is_routine(dos_break));
     pc::FarPtr mine = m.install_routine([] {});

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <set>
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "pc_test_util.h"
 
 namespace {
@@ -14,7 +14,7 @@ using pc_test::ScratchDir;
 
 struct DosStaged : ::testing::Test {
     pc_test::Captured cap;
-    pc::Machine m{cap.config()};
+    pc::VirtualPc m{cap.config()};
     ScratchDir dir;
     pc::Dos& dos() { return m.dos(); }
     std::string at(const std::string& name) { return dir / name; }

@@ -2,18 +2,18 @@
 #include <unistd.h>
 #include "pc/clock.h"
 #include "pc/keyboard.h"
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "pc_test_util.h"
 
 namespace {
 
-bool key_waits(pc::Machine& m) { return m.peek16(0x40, 0x1A) != m.peek16(0x40, 0x1C); }
+bool key_waits(pc::VirtualPc& m) { return m.peek16(0x40, 0x1A) != m.peek16(0x40, 0x1C); }
 
 TEST(Keyboard, ScriptedKeyReachesInt16AndDirectConsoleInput) {
     pc_test::Captured cap;
     pc::MachineConfig config = cap.config();
     config.keys = "0.5s:a,0.5s:esc,1s:s";
-    pc::Machine m(config);
+    pc::VirtualPc m(config);
     EXPECT_FALSE(key_waits(m));
     // Polling moves the virtual clock on until the keys are due.
     int polls = 0;
@@ -39,7 +39,7 @@ TEST(Keyboard, ScriptedKeyReachesInt16AndDirectConsoleInput) {
 
 TEST(Keyboard, BufferLivesInTheBiosDataArea) {
     pc_test::Captured cap;
-    pc::Machine m(cap.config());
+    pc::VirtualPc m(cap.config());
     EXPECT_EQ(m.peek16(0x40, 0x1A), 0x1E);
     m.keyboard().push(0x3920);
     EXPECT_EQ(m.peek16(0x40, 0x1C), 0x20);
@@ -60,7 +60,7 @@ TEST(Keyboard, PipedBytesAreKeysAndTheirEndIsNoKey) {
     pc::MachineConfig config = cap.config();
     config.in_fd = p[0];
     config.stdin_keys = true;
-    pc::Machine m(config);
+    pc::VirtualPc m(config);
     EXPECT_TRUE(m.dos().console_status());
     EXPECT_EQ(m.dos().input_no_echo(), 'x');
     uint8_t c = 0;
@@ -80,7 +80,7 @@ TEST(Keyboard, PipedBytesAreKeysAndTheirEndIsNoKey) {
 
 TEST(Keyboard, ExtendedKeyComesAsZeroThenScanCode) {
     pc_test::Captured cap;
-    pc::Machine m(cap.config());
+    pc::VirtualPc m(cap.config());
     m.keyboard().push(0x4B00);  // left arrow
     uint8_t c = 0xFF;
     ASSERT_TRUE(m.dos().direct_console_input(c));
@@ -93,7 +93,7 @@ TEST(Keyboard, WaitingReadAdvancesToTheNextScriptedKey) {
     pc_test::Captured cap;
     pc::MachineConfig config = cap.config();
     config.keys = "30s:enter";
-    pc::Machine m(config);
+    pc::VirtualPc m(config);
     EXPECT_EQ(m.dos().input_no_echo(), 0x0D);
     EXPECT_GE(m.clock().peek_us(), 30000000u);
 }
@@ -106,7 +106,7 @@ TEST(Keyboard, AWaitWithNoInputLeftEndsWithEsc) {
     pc_test::Captured cap;  // standard input: /dev/null
     pc::MachineConfig config = cap.config();
     config.keys = "1s:x";
-    pc::Machine m(config);
+    pc::VirtualPc m(config);
     uint8_t c = 0;
     while (!m.dos().direct_console_input(c)) {}
     EXPECT_EQ(c, 'x');
@@ -114,12 +114,12 @@ TEST(Keyboard, AWaitWithNoInputLeftEndsWithEsc) {
     uint64_t polls = 0;
     while (!m.dos().direct_console_input(c)) ++polls;
     EXPECT_EQ(c, 0x1B);
-    EXPECT_GE(m.clock().peek_us(), 1000000 + pc::Machine::kStuckWaitUs);
+    EXPECT_GE(m.clock().peek_us(), 1000000 + pc::VirtualPc::kStuckWaitUs);
 }
 
 TEST(Keyboard, PollsBetweenWorkNeverGetTheStuckEsc) {
     pc_test::Captured cap;
-    pc::Machine m(cap.config());
+    pc::VirtualPc m(cap.config());
     uint8_t c = 0;
     for (int frame = 0; frame < 2000; ++frame) {  // 100 s of playback with a poll per frame
         m.clock().advance(50000);

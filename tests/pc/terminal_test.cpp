@@ -6,7 +6,7 @@
 #include <unistd.h>
 #include <stdexcept>
 #include "pc/keyboard.h"
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "pc_test_util.h"
 
 namespace {
@@ -32,7 +32,7 @@ struct TerminalMode : ::testing::Test {
 TEST_F(TerminalMode, RawWhileRunningRestoredAfterAnException) {
     ASSERT_TRUE(canonical(slave));
     try {
-        pc::Machine m(config());
+        pc::VirtualPc m(config());
         m.service();
         EXPECT_FALSE(canonical(slave));
         ASSERT_EQ(write(master, "k\x03", 2), 2);  // typed keys: a letter and Ctrl-C
@@ -53,7 +53,7 @@ TEST_F(TerminalMode, RestoredWhenAFatalSignalEndsTheProcess) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        pc::Machine m(config());
+        pc::VirtualPc m(config());
         m.service();
         raise(canonical(slave) ? SIGKILL : SIGTERM);  // SIGKILL would leave the mode raw
         _exit(0);
@@ -66,7 +66,7 @@ TEST_F(TerminalMode, RestoredWhenAFatalSignalEndsTheProcess) {
 }
 
 TEST_F(TerminalMode, RestoredByShutdownAndAgainRawIfUsedAfter) {
-    pc::Machine m(config());
+    pc::VirtualPc m(config());
     m.service();
     EXPECT_FALSE(canonical(slave));
     m.shutdown();
@@ -79,10 +79,10 @@ namespace {
 
 struct TerminalSignals : TerminalMode {
     // Runs `body` in a child on a machine reading the pty; returns how the child ended.
-    int child_status(void (*body)(pc::Machine&)) {
+    int child_status(void (*body)(pc::VirtualPc&)) {
         pid_t child = fork();
         if (child == 0) {
-            pc::Machine m(config());
+            pc::VirtualPc m(config());
             m.service();
             body(m);
             _exit(0);
@@ -94,7 +94,7 @@ struct TerminalSignals : TerminalMode {
 };
 
 TEST_F(TerminalSignals, SecondSigintNotTakenEndsTheProcessWithTheTerminalRestored) {
-    int status = child_status([](pc::Machine&) {
+    int status = child_status([](pc::VirtualPc&) {
         raise(SIGINT);  // a Ctrl-Break the program has not yet taken
         raise(SIGINT);  // and another: the host's way now
     });
@@ -104,7 +104,7 @@ TEST_F(TerminalSignals, SecondSigintNotTakenEndsTheProcessWithTheTerminalRestore
 }
 
 TEST_F(TerminalSignals, SecondSigintWithinASecondOfATakenOneEndsTheProcess) {
-    int status = child_status([](pc::Machine& m) {
+    int status = child_status([](pc::VirtualPc& m) {
         m.dos().set_vector(0x1B, m.install_routine([] {}));  // a handler that ignores breaks
         raise(SIGINT);
         m.service();    // taken: the routine ran, the program goes on
@@ -121,7 +121,7 @@ TEST_F(TerminalSignals, StoppedCookedContinuedRaw) {
     pid_t child = fork();
     if (child == 0) {
         setpgid(0, 0);  // a process group its parent can continue, so the stop is real
-        pc::Machine m(config());
+        pc::VirtualPc m(config());
         for (;;) {
             m.service();
             usleep(1000);
@@ -145,7 +145,7 @@ TEST_F(TerminalSignals, StoppedCookedContinuedRaw) {
 }
 
 TEST_F(TerminalSignals, BrokenPipeRestoresTheTerminal) {
-    int status = child_status([](pc::Machine&) { raise(SIGPIPE); });
+    int status = child_status([](pc::VirtualPc&) { raise(SIGPIPE); });
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGPIPE);
     EXPECT_TRUE(canonical(slave));
@@ -156,7 +156,7 @@ TEST_F(TerminalSignals, AnIgnoredSignalStaysIgnored) {
     pid_t child = fork();
     if (child == 0) {
         signal(SIGPIPE, SIG_IGN);
-        pc::Machine m(config());
+        pc::VirtualPc m(config());
         m.service();
         raise(SIGPIPE);
         _exit(7);

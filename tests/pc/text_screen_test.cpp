@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "pc/video/text_screen.h"
 #include "pc_test_util.h"
 
@@ -45,13 +45,13 @@ struct OnTerminal : ::testing::Test {
     }
 };
 
-char cell(pc::Machine& m, int row, int col) { return char(*m.far_ptr(0xB800, uint16_t((row * 80 + col) * 2))); }
+char cell(pc::VirtualPc& m, int row, int col) { return char(*m.far_ptr(0xB800, uint16_t((row * 80 + col) * 2))); }
 
 using TextScreen = OnTerminal;
 
 TEST_F(TextScreen, ConsoleOutputLandsInTheModelOnlyOnATerminal) {
     {
-        pc::Machine m(config());
+        pc::VirtualPc m(config());
         m.dos().print_string("FLICKA.AVI\r\nsecond$");
         EXPECT_EQ(cell(m, 0, 0), 'F');
         EXPECT_EQ(m.text().row_text(1).substr(0, 6), "second");
@@ -59,14 +59,14 @@ TEST_F(TextScreen, ConsoleOutputLandsInTheModelOnlyOnATerminal) {
         EXPECT_EQ(m.text().column(), 6);
         EXPECT_NE(pty.drain().find("FLICKA.AVI"), std::string::npos);  // and shown on the terminal
     }
-    pc::Machine redirected(cap.config());
+    pc::VirtualPc redirected(cap.config());
     redirected.dos().print_string("FLICKA.AVI\r\n$");
     EXPECT_EQ(cell(redirected, 0, 0), ' ');
     EXPECT_EQ(cap.out_text(), "FLICKA.AVI\r\n");
 }
 
 TEST_F(TextScreen, WrapsAtColumn80AndScrollsAtRow25) {
-    pc::Machine m(config());
+    pc::VirtualPc m(config());
     std::string line(85, 'x');
     line += "$";
     m.dos().print_string(line.c_str());
@@ -90,7 +90,7 @@ TEST_F(TextScreen, WrapsAtColumn80AndScrollsAtRow25) {
 }
 
 TEST_F(TextScreen, BiosTextFunctionsActOnTheModelAndTheTerminal) {
-    pc::Machine m(config());
+    pc::VirtualPc m(config());
     m.dos().print_string("junk on the screen$");
     pc::Regs r;
     r.ah = 0x06;  // scroll 25 lines: clear

@@ -1,20 +1,20 @@
 #include <gtest/gtest.h>
 #include "pc/clock.h"
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "pc/timer.h"
 #include "pc_test_util.h"
 
 namespace {
 
 // What a program does to read counter 0: latch, then low and high byte.
-uint16_t latch(pc::Machine& m) {
+uint16_t latch(pc::VirtualPc& m) {
     m.out8(0x43, 0x00);
     uint8_t lo = m.in8(0x40);
     uint8_t hi = m.in8(0x40);
     return uint16_t(hi << 8 | lo);
 }
 
-void program(pc::Machine& m, uint8_t control) {
+void program(pc::VirtualPc& m, uint8_t control) {
     m.out8(0x43, control);
     m.out8(0x40, 0);
     m.out8(0x40, 0);
@@ -22,7 +22,7 @@ void program(pc::Machine& m, uint8_t control) {
 
 TEST(Timer, LatchedCountFallsAtTheChipRateUnderTheVirtualClock) {
     pc_test::Captured cap;
-    pc::Machine m(cap.config());
+    pc::VirtualPc m(cap.config());
     program(m, 0x34);  // mode 2, count 65536
     EXPECT_EQ(m.timer().mode(), 2);
     struct Case { uint64_t advance_us; };
@@ -41,7 +41,7 @@ TEST(Timer, LatchedCountFallsAtTheChipRateUnderTheVirtualClock) {
 
 TEST(Timer, LatchHoldsUntilRead) {
     pc_test::Captured cap;
-    pc::Machine m(cap.config());
+    pc::VirtualPc m(cap.config());
     program(m, 0x34);
     m.out8(0x43, 0x00);
     uint8_t lo = m.in8(0x40);
@@ -56,7 +56,7 @@ TEST(Timer, LatchHoldsUntilRead) {
 
 TEST(Timer, SquareWaveCountsByTwos) {
     pc_test::Captured cap;
-    pc::Machine m(cap.config());
+    pc::VirtualPc m(cap.config());
     program(m, 0x36);  // mode 3, the BIOS's own
     EXPECT_EQ(m.timer().mode(), 3);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(latch(m) % 2, 0);
@@ -64,7 +64,7 @@ TEST(Timer, SquareWaveCountsByTwos) {
 
 TEST(Timer, TickCountAdvancesWhenTheCounterWraps) {
     pc_test::Captured cap;
-    pc::Machine m(cap.config());
+    pc::VirtualPc m(cap.config());
     program(m, 0x34);
     // The read_timer stamp: ticks in the high byte, the counter's elapsed high byte in the low.
     auto stamp = [&m] {
@@ -90,13 +90,13 @@ namespace {
 // A wait loop on the timer (or the keyboard) must hand the CPU back on a real clock.
 TEST(BusyWait, PollsInARowIdleAndWorkBetweenThemDoesNot) {
     pc_test::Captured cap;
-    pc::Machine m(cap.config(false));
-    struct Step { const char* name; void (*poll)(pc::Machine&); };
+    pc::VirtualPc m(cap.config(false));
+    struct Step { const char* name; void (*poll)(pc::VirtualPc&); };
     const Step polls[] = {
-        {"timer", [](pc::Machine& mm) { latch(mm); }},
-        {"ticks", [](pc::Machine& mm) { mm.peek16(0x40, 0x6C); }},
-        {"keyboard", [](pc::Machine& mm) { mm.peek16(0x40, 0x1A); }},
-        {"int16", [](pc::Machine& mm) { pc::Regs r; r.ah = 1; mm.int16(r); }},
+        {"timer", [](pc::VirtualPc& mm) { latch(mm); }},
+        {"ticks", [](pc::VirtualPc& mm) { mm.peek16(0x40, 0x6C); }},
+        {"keyboard", [](pc::VirtualPc& mm) { mm.peek16(0x40, 0x1A); }},
+        {"int16", [](pc::VirtualPc& mm) { pc::Regs r; r.ah = 1; mm.int16(r); }},
     };
     for (const Step& p : polls) {
         m.activity();
@@ -117,20 +117,20 @@ TEST(BusyWait, PollsInARowIdleAndWorkBetweenThemDoesNot) {
 // timer sleeps once per reading and sees the time it waits for without lateness.
 TEST(BusyWait, EachReadingOfTheClockIsOnePoll) {
     pc_test::Captured cap;
-    pc::Machine m(cap.config());
-    struct Reading { const char* name; void (*read)(pc::Machine&); };
+    pc::VirtualPc m(cap.config());
+    struct Reading { const char* name; void (*read)(pc::VirtualPc&); };
     const Reading readings[] = {
-        {"tick count", [](pc::Machine& mm) { mm.peek16(0x40, 0x6C); }},
-        {"live count", [](pc::Machine& mm) { mm.in8(0x40); }},
-        {"latched count and tick count", [](pc::Machine& mm) { latch(mm); mm.peek16(0x40, 0x6C); }},
-        {"latched count", [](pc::Machine& mm) { latch(mm); }},
+        {"tick count", [](pc::VirtualPc& mm) { mm.peek16(0x40, 0x6C); }},
+        {"live count", [](pc::VirtualPc& mm) { mm.in8(0x40); }},
+        {"latched count and tick count", [](pc::VirtualPc& mm) { latch(mm); mm.peek16(0x40, 0x6C); }},
+        {"latched count", [](pc::VirtualPc& mm) { latch(mm); }},
     };
     constexpr uint64_t kReadings = 200;
     for (const Reading& r : readings) {
         m.activity();
         uint64_t before = m.clock().idles();
         for (uint64_t i = 0; i < kReadings; ++i) r.read(m);
-        EXPECT_EQ(m.clock().idles() - before, kReadings - pc::Machine::kBusyPolls) << r.name;
+        EXPECT_EQ(m.clock().idles() - before, kReadings - pc::VirtualPc::kBusyPolls) << r.name;
     }
 }
 
@@ -140,7 +140,7 @@ namespace {
 
 TEST(Timer, SingleByteAccessModes) {
     pc_test::Captured cap;
-    pc::Machine m(cap.config());
+    pc::VirtualPc m(cap.config());
     m.out8(0x43, 0x14);  // low byte only, mode 2
     m.out8(0x40, 100);   // count 100: wraps every 100 clocks
     EXPECT_EQ(m.timer().reload(), 100u);

@@ -6,32 +6,33 @@
 #include <vector>
 #include "pc/video/video.h"
 #include "tests/pc_video/bios.h"
+#include "pc/virtual_pc.h"
 
 using namespace pcvideo_test;
 
 namespace {
 
-using SetBank = std::function<void(pc::Machine&, uint16_t bank)>;
+using SetBank = std::function<void(pc::VirtualPc&, uint16_t bank)>;
 
-void index_write(pc::Machine& m, uint16_t port, uint8_t index, uint8_t value) {
+void index_write(pc::VirtualPc& m, uint16_t port, uint8_t index, uint8_t value) {
     m.out8(port, index);
     m.out8(uint16_t(port + 1), value);
 }
 
-void set_mode_ax(pc::Machine& m, uint16_t ax, uint16_t bx = 0) { int10(m, ax, bx); }
+void set_mode_ax(pc::VirtualPc& m, uint16_t ax, uint16_t bx = 0) { int10(m, ax, bx); }
 
-void et4000(pc::Machine& m, uint16_t bank) {
+void et4000(pc::VirtualPc& m, uint16_t bank) {
     uint8_t b = uint8_t(bank & 0x0F);
     m.out8(0x3BF, 0x03);
     m.out8(0x3D8, 0xA0);
     m.out8(0x3CD, uint8_t((b << 4) | b));
 }
 
-void et3000(pc::Machine& m, uint16_t bank) {
+void et3000(pc::VirtualPc& m, uint16_t bank) {
     m.out8(0x3CD, uint8_t(((bank & 7) << 3) | (bank & 7) | 0x40));
 }
 
-void video7(pc::Machine& m, uint16_t bank) {
+void video7(pc::VirtualPc& m, uint16_t bank) {
     m.out16(0x3C4, 0xEA06);
     m.out16(0x3C4, uint16_t(((bank & 1) << 8) | 0x00F9));
     m.out8(0x3C4, 0xF6);
@@ -41,9 +42,9 @@ void video7(pc::Machine& m, uint16_t bank) {
     m.out8(0x3C2, uint8_t((v & 0xDF) | ((bank & 2) << 4)));
 }
 
-void paradise(pc::Machine& m, uint16_t bank) { index_write(m, 0x3CE, 0x09, uint8_t(bank)); }
+void paradise(pc::VirtualPc& m, uint16_t bank) { index_write(m, 0x3CE, 0x09, uint8_t(bank)); }
 
-void trident(pc::Machine& m, uint16_t bank) {
+void trident(pc::VirtualPc& m, uint16_t bank) {
     m.out8(0x3C4, 0x0B);
     m.out8(0x3C5, 0x00);
     m.in8(0x3C5);
@@ -51,33 +52,33 @@ void trident(pc::Machine& m, uint16_t bank) {
     m.out8(0x3C5, uint8_t(bank ^ 2));
 }
 
-void chips(pc::Machine& m, uint16_t bank) {
+void chips(pc::VirtualPc& m, uint16_t bank) {
     m.out16(0x46E8, 0x001E);
     m.out16(0x0103, 0x0080);
     m.out16(0x46E8, 0x000E);
     m.out16(0x3D6, uint16_t((bank << 10) | 0x0010));
 }
 
-void ati(pc::Machine& m, uint16_t bank) {
+void ati(pc::VirtualPc& m, uint16_t bank) {
     uint16_t p = m.peek16(0xC000, 0x0010);
     m.out8(p, 0xB2);
     uint8_t v = m.in8(uint16_t(p + 1));
     m.out16(p, uint16_t(((((v & 0xE1) | (bank << 1)) & 0xFF) << 8) | 0x00B2));
 }
 
-void orchid(pc::Machine& m, uint16_t bank) {
+void orchid(pc::VirtualPc& m, uint16_t bank) {
     uint8_t v = m.in8(0x3CD);
     m.out8(0x3CD, uint8_t((v & 0xF8) | bank));
 }
 
-void oak(pc::Machine& m, uint16_t bank) {
+void oak(pc::VirtualPc& m, uint16_t bank) {
     m.out16(0x3DE, uint16_t((bank << 12) | ((bank & 0xFF) << 8) | 0x0011));
 }
 
-void vesa_window(pc::Machine& m, uint16_t bank, uint8_t window) { int10(m, 0x4F05, window, 0, bank); }
+void vesa_window(pc::VirtualPc& m, uint16_t bank, uint8_t window) { int10(m, 0x4F05, window, 0, bank); }
 
 // The player's line copy: split at the window end, the second part after the next bank.
-void window_copy(pc::Machine& m, const SetBank& set_bank, uint16_t segment, uint32_t granularity_kb,
+void window_copy(pc::VirtualPc& m, const SetBank& set_bank, uint16_t segment, uint32_t granularity_kb,
                  uint32_t offset, const std::vector<uint8_t>& line) {
     uint16_t bank = uint16_t(uint16_t(offset >> 10) / granularity_kb);
     uint16_t start = uint16_t(offset - ((uint32_t(bank) * granularity_kb) << 10));
@@ -94,7 +95,7 @@ void window_copy(pc::Machine& m, const SetBank& set_bank, uint16_t segment, uint
 
 struct Adapter {
     const char* name;
-    std::function<void(pc::Machine&)> set_mode;
+    std::function<void(pc::VirtualPc&)> set_mode;
     SetBank set_bank;
     uint32_t granularity_kb = 64;
     uint16_t segment = 0xA000;
@@ -103,21 +104,21 @@ struct Adapter {
 
 std::vector<Adapter> adapters() {
     return {
-        {"vesa_window_a", [](pc::Machine& m) { set_mode_ax(m, 0x4F02, 0x0101); },
-         [](pc::Machine& m, uint16_t b) { vesa_window(m, b, 0); }},
-        {"vesa_window_b", [](pc::Machine& m) { set_mode_ax(m, 0x4F02, 0x0101); },
-         [](pc::Machine& m, uint16_t b) { vesa_window(m, b, 1); }, 64, 0xB000, true},
-        {"vesa_truecolour", [](pc::Machine& m) { set_mode_ax(m, 0x4F02, 0x0112); },
-         [](pc::Machine& m, uint16_t b) { vesa_window(m, b, 0); }},
-        {"et4000", [](pc::Machine& m) { set_mode_ax(m, 0x002E); }, et4000},
-        {"et3000", [](pc::Machine& m) { set_mode_ax(m, 0x002E); }, et3000},
-        {"video7", [](pc::Machine& m) { set_mode_ax(m, 0x6F05, 0x0067); }, video7},
-        {"paradise", [](pc::Machine& m) { set_mode_ax(m, 0x005F); }, paradise, 4},
-        {"trident", [](pc::Machine& m) { set_mode_ax(m, 0x005D); }, trident},
-        {"chips", [](pc::Machine& m) { set_mode_ax(m, 0x0079); }, chips},
-        {"ati", [](pc::Machine& m) { set_mode_ax(m, 0x0062); }, ati},
-        {"orchid", [](pc::Machine& m) { set_mode_ax(m, 0x002E); }, orchid},
-        {"oak", [](pc::Machine& m) { set_mode_ax(m, 0x0053); }, oak},
+        {"vesa_window_a", [](pc::VirtualPc& m) { set_mode_ax(m, 0x4F02, 0x0101); },
+         [](pc::VirtualPc& m, uint16_t b) { vesa_window(m, b, 0); }},
+        {"vesa_window_b", [](pc::VirtualPc& m) { set_mode_ax(m, 0x4F02, 0x0101); },
+         [](pc::VirtualPc& m, uint16_t b) { vesa_window(m, b, 1); }, 64, 0xB000, true},
+        {"vesa_truecolour", [](pc::VirtualPc& m) { set_mode_ax(m, 0x4F02, 0x0112); },
+         [](pc::VirtualPc& m, uint16_t b) { vesa_window(m, b, 0); }},
+        {"et4000", [](pc::VirtualPc& m) { set_mode_ax(m, 0x002E); }, et4000},
+        {"et3000", [](pc::VirtualPc& m) { set_mode_ax(m, 0x002E); }, et3000},
+        {"video7", [](pc::VirtualPc& m) { set_mode_ax(m, 0x6F05, 0x0067); }, video7},
+        {"paradise", [](pc::VirtualPc& m) { set_mode_ax(m, 0x005F); }, paradise, 4},
+        {"trident", [](pc::VirtualPc& m) { set_mode_ax(m, 0x005D); }, trident},
+        {"chips", [](pc::VirtualPc& m) { set_mode_ax(m, 0x0079); }, chips},
+        {"ati", [](pc::VirtualPc& m) { set_mode_ax(m, 0x0062); }, ati},
+        {"orchid", [](pc::VirtualPc& m) { set_mode_ax(m, 0x002E); }, orchid},
+        {"oak", [](pc::VirtualPc& m) { set_mode_ax(m, 0x0053); }, oak},
     };
 }
 
@@ -129,7 +130,7 @@ TEST_P(Banks, LineStraddlingEachBoundaryLandsAtItsLinearOffset) {
     const Adapter& a = GetParam();
     pc::MachineConfig config = quiet_config();
     config.vesa_window_b = a.window_b;
-    pc::Machine m(config);
+    pc::VirtualPc m(config);
     a.set_mode(m);
     // Every boundary of a 640x480x256 screen (and of the 24-bit one up to 4): each
     // bank bit of every chipset is exercised.
@@ -148,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(EveryAdapter, Banks, ::testing::ValuesIn(adapters()),
                          [](const ::testing::TestParamInfo<Adapter>& info) { return std::string(info.param.name); });
 
 TEST(Banks, ParadiseCountsIn4KUnits) {
-    pc::Machine m(quiet_config());
+    pc::VirtualPc m(quiet_config());
     set_mode_ax(m, 0x005F);
     paradise(m, 17);  // linear 70000 = bank 17, 368 bytes in
     *m.far_ptr(0xA000, 368) = 0x5A;
@@ -165,7 +166,7 @@ TEST(Banks, OnlyTheChipsetOfTheModeSetMovesTheWindow) {
         {"VESA mode, Video Seven sequence", 0x4F02, 0x0101, video7},
     };
     for (const Case& c : cases) {
-        pc::Machine m(quiet_config());
+        pc::VirtualPc m(quiet_config());
         set_mode_ax(m, c.mode_ax, c.mode_bx);
         c.other(m, 3);
         EXPECT_EQ(m.video().window_offset(0), 0u) << c.name;
@@ -173,7 +174,7 @@ TEST(Banks, OnlyTheChipsetOfTheModeSetMovesTheWindow) {
 }
 
 TEST(Banks, TsengDecodesFourBitsOnlyAfterTheEt4000Key) {
-    pc::Machine m(quiet_config());
+    pc::VirtualPc m(quiet_config());
     set_mode_ax(m, 0x002E);
     m.out8(0x3CD, 0x49);  // ET3000: write segment 1 in bits 0-2
     EXPECT_EQ(m.video().window_offset(0), 0x10000u);
@@ -185,7 +186,7 @@ TEST(Banks, TsengDecodesFourBitsOnlyAfterTheEt4000Key) {
 }
 
 TEST(Banks, ModeThirteenIsLinearInTheFirst64K) {
-    pc::Machine m(quiet_config());
+    pc::VirtualPc m(quiet_config());
     set_mode_ax(m, 0x0013);
     *m.far_ptr(0xA000, 319 + 199 * 320) = 0x77;
     *m.far_ptr(0xA100, 0) = 0x33;  // segment arithmetic reaches the same memory

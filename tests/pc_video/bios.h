@@ -1,7 +1,7 @@
 // Small helpers for driving the virtual PC's BIOS from tests.
 #pragma once
 #include <cstdint>
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "tests/support/captured_output.h"
 
 namespace pcvideo_test {
@@ -12,7 +12,7 @@ inline pc::MachineConfig quiet_config() {
     return c;
 }
 
-inline pc::Regs int10(pc::Machine& m, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0,
+inline pc::Regs int10(pc::VirtualPc& m, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0,
                       uint16_t es = 0, uint16_t di = 0) {
     pc::Regs r;
     r.ax = ax;

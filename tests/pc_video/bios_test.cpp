@@ -4,6 +4,7 @@
 #include <cstring>
 #include "pc/video/video.h"
 #include "tests/pc_video/bios.h"
+#include "pc/virtual_pc.h"
 
 using namespace pcvideo_test;
 
@@ -11,7 +12,7 @@ namespace {
 
 TEST(VideoBios, DisplayCombinationAndEgaInformation) {
     {
-        pc::Machine m(quiet_config());
+        pc::VirtualPc m(quiet_config());
         pc::Regs r = int10(m, 0x1A00);
         EXPECT_EQ(r.al, 0x1A);
         EXPECT_GE(r.bl, 7);
@@ -21,7 +22,7 @@ TEST(VideoBios, DisplayCombinationAndEgaInformation) {
     {
         pc::MachineConfig c = quiet_config();
         c.no_vga = true;
-        pc::Machine m(c);
+        pc::VirtualPc m(c);
         EXPECT_NE(int10(m, 0x1A00).al, 0x1A);
     }
 }
@@ -33,7 +34,7 @@ TEST(VideoBios, ModeSetAndQuery) {
         {0x005D, 0, 0x5D}, {0x0079, 0, 0x79}, {0x0062, 0, 0x62}, {0x0053, 0, 0x53},
     };
     for (const Case& c : cases) {
-        pc::Machine m(quiet_config());
+        pc::VirtualPc m(quiet_config());
         int10(m, c.ax, c.bx);
         EXPECT_EQ(int10(m, 0x0F00).al, c.reported) << std::hex << c.ax;
         EXPECT_TRUE(m.video().graphics());
@@ -43,7 +44,7 @@ TEST(VideoBios, ModeSetAndQuery) {
 }
 
 TEST(VideoBios, ModeSetClearsMemoryUnlessBit7) {
-    pc::Machine m(quiet_config());
+    pc::VirtualPc m(quiet_config());
     int10(m, 0x0013);
     *m.far_ptr(0xA000, 10) = 9;
     int10(m, 0x0093);
@@ -68,7 +69,7 @@ TEST(VideoBios, ModeSetClearsMemoryUnlessBit7) {
 }
 
 TEST(VideoBios, RefreshOffBlanksTheScreenUntilTheNextModeSet) {
-    pc::Machine m(quiet_config());
+    pc::VirtualPc m(quiet_config());
     int10(m, 0x0013);
     int10(m, 0x1010, 1, 0x3F3F, 0x3F00);
     *m.far_ptr(0xA000, 0) = 1;
@@ -80,7 +81,7 @@ TEST(VideoBios, RefreshOffBlanksTheScreenUntilTheNextModeSet) {
 }
 
 TEST(VideoBios, ShadowBufferQueryLeavesEsDi) {
-    pc::Machine m(quiet_config());
+    pc::VirtualPc m(quiet_config());
     pc::Regs r = int10(m, 0xFE00, 0, 0, 0, 0xB800, 0);
     EXPECT_EQ(r.es, 0xB800);
     EXPECT_EQ(r.di, 0);
@@ -90,7 +91,7 @@ TEST(VideoBios, WriteStringDrawsTheFontInGraphicsModes) {
     struct Case { uint16_t ax, bx; uint32_t pitch; };
     const Case cases[] = {{0x0013, 0, 320}, {0x4F02, 0x0101, 640}};
     for (const Case& c : cases) {
-        pc::Machine m(quiet_config());
+        pc::VirtualPc m(quiet_config());
         int10(m, c.ax, c.bx);
         int10(m, 0x1123);
         std::memcpy(m.far_ptr(0x0400, 0), "1L", 2);
@@ -123,7 +124,7 @@ TEST(VideoBios, WriteStringDrawsTheFontInGraphicsModes) {
 }
 
 TEST(VideoBios, TheAtiPortIsInTheVideoRom) {
-    pc::Machine m(quiet_config());
+    pc::VirtualPc m(quiet_config());
     EXPECT_EQ(m.peek16(0xC000, 0x0010), 0x01CE);
     EXPECT_EQ(m.peek8(0xC000, 0x0000), 0x55);
 }

@@ -3,15 +3,16 @@
 #include "pc/clock.h"
 #include "pc/video/video.h"
 #include "tests/pc_video/bios.h"
+#include "pc/virtual_pc.h"
 
 using namespace pcvideo_test;
 
 namespace {
 
-const uint8_t* entry(pc::Machine& m, unsigned i) { return m.video().dac().data() + 3 * i; }
+const uint8_t* entry(pc::VirtualPc& m, unsigned i) { return m.video().dac().data() + 3 * i; }
 
 TEST(Dac, PortProtocolAutoIncrementsAndKeepsSixBits) {
-    pc::Machine m(quiet_config());
+    pc::VirtualPc m(quiet_config());
     m.out8(0x3C8, 254);
     const uint8_t values[] = {1, 2, 3, 0x41, 0x7F, 0xFF, 7, 8, 9};  // 254, 255, then wraps to 0
     for (uint8_t v : values) m.out8(0x3C9, v);
@@ -38,7 +39,7 @@ TEST(Dac, PortProtocolAutoIncrementsAndKeepsSixBits) {
 }
 
 TEST(Dac, BlockLoadFromMachineMemoryAndSingleRegister) {
-    pc::Machine m(quiet_config());
+    pc::VirtualPc m(quiet_config());
     uint8_t* table = m.far_ptr(0x0600, 0x0100);
     for (int i = 0; i < 768; ++i) table[i] = uint8_t(i % 64);
     int10(m, 0x1012, 0, 256, 0x0100, 0x0600);
@@ -56,14 +57,14 @@ TEST(Dac, BlockLoadFromMachineMemoryAndSingleRegister) {
 }
 
 // A wait for the retrace start, as the players write it.
-void wait_retrace(pc::Machine& m) {
+void wait_retrace(pc::VirtualPc& m) {
     while (m.in8(0x3DA) & 0x08) {}
     while (!(m.in8(0x3DA) & 0x08)) {}
 }
 
 TEST(Retrace, SeventyTimesASecondOnTheVirtualClock) {
     for (uint64_t seconds : {1, 3}) {
-        pc::Machine m(quiet_config());
+        pc::VirtualPc m(quiet_config());
         int retraces = 0;
         while (m.clock().peek_us() < seconds * 1000000) {
             wait_retrace(m);
@@ -74,7 +75,7 @@ TEST(Retrace, SeventyTimesASecondOnTheVirtualClock) {
 }
 
 TEST(Retrace, BitIsSetOnlyBriefly) {
-    pc::Machine m(quiet_config());
+    pc::VirtualPc m(quiet_config());
     int set = 0, reads = 0;
     while (m.clock().peek_us() < 1000000) {
         set += (m.in8(0x3DA) & 0x08) != 0;

@@ -4,12 +4,13 @@
 #include "pc/mouse.h"
 #include "pc/xms.h"
 #include "tests/pc_video/bios.h"
+#include "pc/virtual_pc.h"
 
 using namespace pcvideo_test;
 
 namespace {
 
-pc::Regs int33(pc::Machine& m, uint16_t ax, uint16_t bx = 0) {
+pc::Regs int33(pc::VirtualPc& m, uint16_t ax, uint16_t bx = 0) {
     pc::Regs r;
     r.ax = ax;
     r.bx = bx;
@@ -18,7 +19,7 @@ pc::Regs int33(pc::Machine& m, uint16_t ax, uint16_t bx = 0) {
 }
 
 TEST(Mouse, ResetAndPressCountsPerButtonSinceTheLastCall) {
-    pc::Machine m(quiet_config());
+    pc::VirtualPc m(quiet_config());
     EXPECT_EQ(int33(m, 0).ax, 0xFFFF);
     EXPECT_EQ(int33(m, 5, 0).bx, 0);
     m.mouse().press(0);
@@ -36,7 +37,7 @@ TEST(Mouse, ResetAndPressCountsPerButtonSinceTheLastCall) {
 TEST(Mouse, AbsentDriverLeavesRegisters) {
     pc::MachineConfig c = quiet_config();
     c.no_mouse = true;
-    pc::Machine m(c);
+    pc::VirtualPc m(c);
     EXPECT_EQ(int33(m, 0).ax, 0);
     m.mouse().press(0);
     EXPECT_EQ(int33(m, 5, 0).ax, 5);
@@ -78,7 +79,7 @@ protected:
         m.int2f(r);
         entry = {r.es, r.bx};
     }
-    pc::Machine m{quiet_config()};
+    pc::VirtualPc m{quiet_config()};
     pc::FarPtr entry;
 };
 
@@ -129,7 +130,7 @@ TEST(Xms, ConfiguredAmountAndAbsence) {
     {
         pc::MachineConfig c = quiet_config();
         c.xms_kb = 100;
-        pc::Machine m(c);
+        pc::VirtualPc m(c);
         pc::Regs r;
         r.ah = 0x09;
         r.dx = 101;
@@ -144,7 +145,7 @@ TEST(Xms, ConfiguredAmountAndAbsence) {
     {
         pc::MachineConfig c = quiet_config();
         c.no_xms = true;
-        pc::Machine m(c);
+        pc::VirtualPc m(c);
         pc::Regs r;
         r.ax = 0x4300;
         m.int2f(r);

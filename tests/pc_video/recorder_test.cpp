@@ -11,6 +11,7 @@
 #include <sstream>
 #include "pc/video/video.h"
 #include "tests/pc_video/bios.h"
+#include "pc/virtual_pc.h"
 #include "tests/support/scratch_dir.h"
 
 using namespace pcvideo_test;
@@ -54,7 +55,7 @@ protected:
         std::sort(out.begin(), out.end());
         return out;
     }
-    static void poll(pc::Machine& m) {
+    static void poll(pc::VirtualPc& m) {
         pc::Regs r;
         r.ah = 0x01;
         m.int16(r);
@@ -66,7 +67,7 @@ protected:
 uint8_t expand(uint8_t v) { return uint8_t((v << 2) | (v >> 4)); }
 
 // A DAC whose every entry differs: red i/4, green 63 - i/4, blue i % 64.
-void load_test_palette(pc::Machine& m) {
+void load_test_palette(pc::VirtualPc& m) {
     uint8_t* t = m.far_ptr(0x0600, 0);
     for (int i = 0; i < 256; ++i) {
         t[3 * i] = uint8_t(i / 4);
@@ -92,7 +93,7 @@ void expect_indexed(const Ppm& p, int width, int height, const std::function<uin
 TEST_F(Recorder, Mode13hThroughTheDac) {
     auto pattern = [](int x, int y) { return uint8_t(x ^ (y * 5)); };
     {
-        pc::Machine m(config());
+        pc::VirtualPc m(config());
         int10(m, 0x0013);
         load_test_palette(m);
         uint8_t* screen = m.far_ptr(0xA000, 0);
@@ -118,7 +119,7 @@ TEST_F(Recorder, Mode13hThroughTheDac) {
 TEST_F(Recorder, Mode101hWrittenThroughTheBanks) {
     auto pattern = [](int x, int y) { return uint8_t(x + 3 * y); };
     {
-        pc::Machine m(config());
+        pc::VirtualPc m(config());
         int10(m, 0x4F02, 0x0101);
         load_test_palette(m);
         for (uint32_t bank = 0; bank < 5; ++bank) {
@@ -140,7 +141,7 @@ TEST_F(Recorder, Mode101hWrittenThroughTheBanks) {
 
 TEST_F(Recorder, Mode112hShowsBgrDirectly) {
     {
-        pc::Machine m(config());
+        pc::VirtualPc m(config());
         int10(m, 0x4F02, 0x0112);
         for (uint32_t bank = 0; bank < 15; ++bank) {
             int10(m, 0x4F05, 0, 0, uint16_t(bank));
@@ -171,7 +172,7 @@ TEST_F(Recorder, Mode112hShowsBgrDirectly) {
 
 TEST_F(Recorder, ModeChangeTakesThePendingFrameAndTextTakesNone) {
     {
-        pc::Machine m(config());
+        pc::VirtualPc m(config());
         poll(m);  // text mode: nothing
         int10(m, 0x0013);
         int10(m, 0x1010, 5, 0x0000, 0x3F00);  // entry 5 pure red
@@ -190,7 +191,7 @@ TEST_F(Recorder, ModeChangeTakesThePendingFrameAndTextTakesNone) {
 
 TEST_F(Recorder, RefreshOffTakesNoBlankFrame) {
     {
-        pc::Machine m(config());
+        pc::VirtualPc m(config());
         int10(m, 0x0013);
         int10(m, 0x1010, 5, 0x0000, 0x3F00);
         std::memset(m.far_ptr(0xA000, 0), 5, 64000);
@@ -208,7 +209,7 @@ TEST_F(Recorder, SnapshotWithoutRecording) {
     {
         pc::MachineConfig c = config();
         c.record_dir.clear();
-        pc::Machine m(c);
+        pc::VirtualPc m(c);
         int10(m, 0x0013);
         int10(m, 0x1010, 1, 0x003F, 0x0000);  // blue (CL)
         std::memset(m.far_ptr(0xA000, 0), 1, 64000);

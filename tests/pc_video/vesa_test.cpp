@@ -4,6 +4,7 @@
 #include <cstring>
 #include "pc/video/video.h"
 #include "tests/pc_video/bios.h"
+#include "pc/virtual_pc.h"
 
 using namespace pcvideo_test;
 
@@ -19,7 +20,7 @@ TEST(Vesa, ModeInformationForEachMode) {
         {0x0112, 1920, 640, 480, 24},
     };
     for (const Case& c : cases) {
-        pc::Machine m(quiet_config());
+        pc::VirtualPc m(quiet_config());
         std::memset(m.far_ptr(kBuf, 0), 0xEE, 256);
         pc::Regs r = int10(m, 0x4F01, 0, c.mode, 0, kBuf, 0x10);
         ASSERT_EQ(r.ax, 0x004F) << std::hex << c.mode;
@@ -40,7 +41,7 @@ TEST(Vesa, ModeInformationForEachMode) {
 }
 
 TEST(Vesa, UnknownModesAreRefused) {
-    pc::Machine m(quiet_config());
+    pc::VirtualPc m(quiet_config());
     for (uint16_t mode : {0x0100, 0x0103, 0x0111, 0x4101, 0x7FFF}) {
         EXPECT_NE(int10(m, 0x4F02, mode).ax, 0x004F) << std::hex << mode;
         EXPECT_NE(int10(m, 0x4F01, 0, mode, 0, kBuf, 0).ax, 0x004F) << std::hex << mode;
@@ -49,7 +50,7 @@ TEST(Vesa, UnknownModesAreRefused) {
 }
 
 TEST(Vesa, ModeSetAndQuery) {
-    pc::Machine m(quiet_config());
+    pc::VirtualPc m(quiet_config());
     EXPECT_EQ(int10(m, 0x4F02, 0x0101).ax, 0x004F);
     pc::Regs r = int10(m, 0x4F03);
     EXPECT_EQ(r.ax, 0x004F);
@@ -62,7 +63,7 @@ TEST(Vesa, ModeSetAndQuery) {
 }
 
 TEST(Vesa, ControllerInformation) {
-    pc::Machine m(quiet_config());
+    pc::VirtualPc m(quiet_config());
     ASSERT_EQ(int10(m, 0x4F00, 0, 0, 0, kBuf, 0).ax, 0x004F);
     const uint8_t* b = m.far_ptr(kBuf, 0);
     EXPECT_EQ(std::memcmp(b, "VESA", 4), 0);
@@ -75,7 +76,7 @@ TEST(Vesa, ControllerInformation) {
 }
 
 TEST(Vesa, WindowFunctionThroughTheFarPointer) {
-    pc::Machine m(quiet_config());
+    pc::VirtualPc m(quiet_config());
     int10(m, 0x4F02, 0x0101);
     int10(m, 0x4F01, 0, 0x0101, 0, kBuf, 0);
     const uint8_t* b = m.far_ptr(kBuf, 0);
@@ -99,7 +100,7 @@ TEST(Vesa, WindowPositionsInGranularityUnits) {
     for (uint32_t kb : {1u, 4u, 16u, 64u}) {
         pc::MachineConfig c = quiet_config();
         c.vesa_granularity_kb = kb;
-        pc::Machine m(c);
+        pc::VirtualPc m(c);
         int10(m, 0x4F02, 0x0101);
         int10(m, 0x4F01, 0, 0x0101, 0, kBuf, 0);
         EXPECT_EQ(word(m.far_ptr(kBuf, 0) + 4), kb);
@@ -113,7 +114,7 @@ TEST(Vesa, ConfiguredFaults) {
     {
         pc::MachineConfig c = quiet_config();
         c.no_vesa = true;
-        pc::Machine m(c);
+        pc::VirtualPc m(c);
         EXPECT_EQ(int10(m, 0x4F02, 0x0101).ax, 0x4F02) << "no VESA BIOS: AX as it went in";
         EXPECT_EQ(int10(m, 0x4F01, 0, 0x0101, 0, kBuf, 0).al, 0x01);
         EXPECT_FALSE(m.video().graphics());
@@ -121,7 +122,7 @@ TEST(Vesa, ConfiguredFaults) {
     {
         pc::MachineConfig c = quiet_config();
         c.vesa_window_b = true;
-        pc::Machine m(c);
+        pc::VirtualPc m(c);
         int10(m, 0x4F01, 0, 0x0101, 0, kBuf, 0);
         const uint8_t* b = m.far_ptr(kBuf, 0);
         EXPECT_NE(b[2] & 0x05, 0x05) << "window A not writable";
@@ -131,7 +132,7 @@ TEST(Vesa, ConfiguredFaults) {
     {
         pc::MachineConfig c = quiet_config();
         c.vesa_no_winfunc = true;
-        pc::Machine m(c);
+        pc::VirtualPc m(c);
         int10(m, 0x4F02, 0x0101);
         int10(m, 0x4F01, 0, 0x0101, 0, kBuf, 0);
         const uint8_t* b = m.far_ptr(kBuf, 0);
@@ -147,7 +148,7 @@ TEST(Vesa, ConfiguredFaults) {
     {
         pc::MachineConfig c = quiet_config();
         c.vesa_no_resolution = true;
-        pc::Machine m(c);
+        pc::VirtualPc m(c);
         int10(m, 0x4F01, 0, 0x0112, 0, kBuf, 0);
         const uint8_t* b = m.far_ptr(kBuf, 0);
         EXPECT_EQ(word(b) & 0x03, 0x01);
@@ -156,7 +157,7 @@ TEST(Vesa, ConfiguredFaults) {
 }
 
 TEST(Vesa, WindowBAbsentUnlessConfigured) {
-    pc::Machine m(quiet_config());
+    pc::VirtualPc m(quiet_config());
     int10(m, 0x4F02, 0x0101);
     EXPECT_NE(int10(m, 0x4F05, 0x0001, 0, 1).ax, 0x004F);
 }

@@ -16,6 +16,7 @@
 #include "pc/keyboard.h"
 #include "pc/video/video.h"
 #include "tests/pc_video/bios.h"
+#include "pc/virtual_pc.h"
 #include "tests/support/scratch_dir.h"
 
 using namespace pcvideo_test;
@@ -35,7 +36,7 @@ protected:
         c.virtual_clock = q.virtual_clock;
         c.in_fd = q.in_fd;
         m.reset();
-        m = std::make_unique<pc::Machine>(c);
+        m = std::make_unique<pc::VirtualPc>(c);
     }
     // The machine's window, as the window system has it.
     static SDL_Window* sdl_window() {
@@ -77,7 +78,7 @@ protected:
         }
         return f;
     }
-    std::unique_ptr<pc::Machine> m;
+    std::unique_ptr<pc::VirtualPc> m;
 };
 
 const uint8_t* pixel(const pc::Frame& f, int x, int y) { return f.rgb.data() + 3 * (size_t(y) * f.width + x); }
@@ -246,7 +247,7 @@ TEST_F(Window, CtrlCIsTheTerminalsKeyAndCtrlPauseIsCtrlBreak) {
 }
 
 TEST(HeadlessWindow, NoWindowWhenConfiguredHeadless) {
-    pc::Machine m(quiet_config());
+    pc::VirtualPc m(quiet_config());
     int10(m, 0x0013);
     EXPECT_FALSE(m.host().has_window());
     EXPECT_TRUE(m.host().read_back().empty());

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include "avi/flicka.h"
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "tests/sound/sound_files.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/avi_writer.h"
@@ -42,7 +42,7 @@ Recording play(const test_support::ScratchDir& dir, std::vector<std::string> wor
     config.err_fd = ::open((dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     Recording r;
     {
-        pc::Machine m(config);
+        pc::VirtualPc m(config);
         std::replace(words[0].begin(), words[0].end(), '/', '\\');  // '/' would start an option
         words.insert(words.begin(), "flicka");
         std::vector<char*> argv;

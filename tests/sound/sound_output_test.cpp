@@ -6,7 +6,7 @@
 #include <unistd.h>
 #include <cstdlib>
 #include "pc/clock.h"
-#include "pc/machine.h"
+#include "pc/virtual_pc.h"
 #include "tests/sound/sound_files.h"
 #include "tests/support/scratch_dir.h"
 
@@ -35,12 +35,12 @@ int16_t s16(uint8_t v) { return int16_t((v - 128) * 256); }
 struct Session {
     test_support::ScratchDir dir;
     pc::MachineConfig config;
-    std::unique_ptr<pc::Machine> m;
+    std::unique_ptr<pc::VirtualPc> m;
     Session() {
         config.headless = true;
         config.virtual_clock = true;
         config.record_audio = dir / "out.wav";
-        m = std::make_unique<pc::Machine>(config);
+        m = std::make_unique<pc::VirtualPc>(config);
         m->clock().advance(10000 - m->clock().peek_us());  // machine time 10 ms
     }
     Wav finish(uint64_t end_us) {
@@ -124,7 +124,7 @@ TEST(SoundOutput, MissingAudioDeviceIsSaidOnce) {
         config.headless = true;
         config.err_fd = err;
         {
-            pc::Machine m(config);
+            pc::VirtualPc m(config);
             auto data = u8(100, 50);
             m.sound_play(block(data, 22050), m.time_us());
             m.sound_play(block(data, 22050), m.time_us() + 5000, 5000);

@@ -8,6 +8,7 @@
 #include "mpeg/torvo.h"
 #include "remark/remarq.h"
 #include "tools/pcrun/options.h"
+#include "pc/virtual_pc.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
     }
     try {
         config.program = program->title;
-        pc::Machine machine(config);
+        pc::VirtualPc machine(config);
         machine.dos().set_command_line(argc - next, argv + next);  // each program may set it again
         int code;
         try {

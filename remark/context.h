@@ -12,8 +12,8 @@ constexpr size_t kNameField = 256;
 constexpr uint32_t kHeadBytes = 8192;  // the head of the AVI file read for the headers
 constexpr uint32_t kTextLimit = 28000;
 
-struct State {
-    explicit State(pc::Machine& m) : lib(m) {}
+struct Context {
+    explicit Context(pc::Machine& m) : lib(m) {}
     doslib::Library lib;
 
     // Main flow.
@@ -51,14 +51,14 @@ inline void put32(uint8_t* p, uint32_t v) {
 // Main flow (main_flow.cpp).
 // Prints text followed by at most name_limit characters of a name field (up to its NUL),
 // trailing blanks dropped; with a line end after it when `line` is set.
-void print_field(State& s, const char* text, const char* name, size_t name_limit, bool line);
-void print_usage(State& s);
+void print_field(Context& c, const char* text, const char* name, size_t name_limit, bool line);
+void print_usage(Context& c);
 
 // Rewrite (rewrite.cpp, index.cpp).
-void locate_insert_point(State& s);  // on the AVI head; "Format not supported: " when unusable
-void check_text_file(State& s);      // the text's length; "Text file too big." over the limit
-void insert_comment(State& s);
-void update_index(State& s, uint32_t shift);
+void locate_insert_point(Context& c);  // on the AVI head; "Format not supported: " when unusable
+void check_text_file(Context& c);      // the text's length; "Text file too big." over the limit
+void insert_comment(Context& c);
+void update_index(Context& c, uint32_t shift);
 // Padding length j for a text of t (even) bytes, so that j + 8 + t fills whole 2048-byte sectors.
 uint16_t junk_for(uint16_t t);
 
