@@ -1,6 +1,7 @@
 #!/bin/sh
 # REMARQ against cp: both copy the same 200 MB AVI (an absolute index, so REMARQ also
-# rewrites the index); prints the median time ratio remarq/cp, checked against its goal
+# rewrites the index) and leave the copy on the disk (REMARQ flushes its new file before it
+# takes the output's name, so cp's copy is flushed too: `sync FILE`); prints the median time ratio remarq/cp, checked against its goal
 # (1.0 or less), every run's exit status and both copies' sizes.
 # Usage: bench/remarq.sh [BUILD_DIR] [RUNS]
 set -eu
@@ -49,4 +50,4 @@ text=$(stat -c %s note.txt)
 block=$(( ((text + 1) / 2 * 2 + 8 + 2047) / 2048 * 2048 ))
 OUT_A=out.avi SIZE_A=$(( $(stat -c %s big.avi) + block )) OUT_B=copy.avi SIZE_B=$(stat -c %s big.avi) \
     "$HERE/pair.sh" "remarq 200 MB AVI vs cp" 1.0 \
-    "'$REMARQ' big.avi note.txt out.avi" "cp big.avi copy.avi"
+    "'$REMARQ' big.avi note.txt out.avi" "cp big.avi copy.avi && sync copy.avi"
