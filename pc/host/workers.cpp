@@ -1,0 +1,87 @@
+#include "pc/host/workers.h"
+#include <sched.h>
+#include <algorithm>
+#include <chrono>
+
+namespace pc {
+
+namespace {
+
+int usable_cores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
+constexpr auto kSpin = std::chrono::microseconds(200);
+
+}  // namespace
+
+Workers::Workers(int threads) : count_(threads > 0 ? threads : usable_cores()) {}
+
+Workers::~Workers() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    start_.notify_all();
+    for (std::thread& t : threads_) t.join();
+}
+
+void Workers::work() {
+    for (size_t index; (index = next_.fetch_add(1, std::memory_order_acq_rel)) < tasks_.load(std::memory_order_acquire);) {
+        try {
+            (*task_.load(std::memory_order_acquire))(index);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!failure_) failure_ = std::current_exception();
+        }
+        finished_.fetch_add(1, std::memory_order_acq_rel);
+    }
+}
+
+void Workers::thread_main() {
+    unsigned long seen = 0;
+    for (;;) {
+        const auto until = std::chrono::steady_clock::now() + kSpin;
+        while (batch_.load(std::memory_order_acquire) == seen && !stopping_ &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        if (batch_.load(std::memory_order_acquire) == seen && !stopping_) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            start_.wait(lock, [&] { return stopping_ || batch_.load() != seen; });
+        }
+        if (stopping_) return;
+        seen = batch_.load(std::memory_order_acquire);
+        work();
+    }
+}
+
+void Workers::run(size_t tasks, const std::function<void(size_t)>& task) {
+    if (count_ == 1 || tasks <= 1) {
+        for (size_t i = 0; i < tasks; ++i) task(i);
+        return;
+    }
+    if (threads_.empty())
+        for (int i = 1; i < count_; ++i) threads_.emplace_back([this] { thread_main(); });
+    task_.store(&task, std::memory_order_release);
+    tasks_.store(tasks, std::memory_order_release);
+    finished_.store(0, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        next_.store(0, std::memory_order_release);
+        batch_.fetch_add(1, std::memory_order_acq_rel);
+    }
+    start_.notify_all();
+    work();
+    while (finished_.load(std::memory_order_acquire) < tasks) std::this_thread::yield();
+    next_.store(kIdle, std::memory_order_release);
+    std::exception_ptr failure;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::swap(failure, failure_);
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace pc
