@@ -159,7 +159,11 @@ bool decode_picture_parallel(Context& c) {
     std::vector<uint8_t> bytes;
     std::vector<Slice> slices;
     size_t end = 0;
-    if (!gather_picture(c, bytes, end, slices) || slices.size() < 2) return false;
+    try {
+        if (!gather_picture(c, bytes, end, slices) || slices.size() < 2) return false;
+    } catch (const std::bad_alloc&) {
+        return false;  // what was read ahead stays for the slice loop
+    }
     if (!prepare_workers(c, std::min(size_t(threads), slices.size()))) return false;
 
     // Each slice's share of the macroblocks: up to where the next one starts. They must
@@ -218,6 +222,7 @@ bool decode_picture_parallel(Context& c) {
     } else {
         finish_picture(c, target);
     }
+    ++d.pictures_on_workers;
     return true;
 }
 

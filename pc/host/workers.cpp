@@ -2,6 +2,7 @@
 #include <sched.h>
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 
 namespace pc {
 
@@ -62,8 +63,14 @@ void Workers::run(size_t tasks, const std::function<void(size_t)>& task) {
         for (size_t i = 0; i < tasks; ++i) task(i);
         return;
     }
-    if (threads_.empty())
-        for (int i = 1; i < count_; ++i) threads_.emplace_back([this] { thread_main(); });
+    if (!started_) {
+        started_ = true;
+        // A host that cannot start them all (a memory limit) runs the batches on fewer.
+        try {
+            for (int i = 1; i < count_; ++i) threads_.emplace_back([this] { thread_main(); });
+        } catch (const std::system_error&) {
+        }
+    }
     task_.store(&task, std::memory_order_release);
     tasks_.store(tasks, std::memory_order_release);
     finished_.store(0, std::memory_order_release);

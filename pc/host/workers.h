@@ -29,6 +29,7 @@ public:
 private:
     int count_;
     std::vector<std::thread> threads_;  // started by the first batch of more than one task
+    bool started_ = false;
     // Batches come in quick succession (a picture's slices): a thread that finished one
     // looks for the next for a short while before it sleeps on start_.
     std::mutex mutex_;
