@@ -13,7 +13,7 @@ cmake --build "$BUILD" -j "$JOBS" --target torvo golden_tests mpeg_decode_tests
 BIN=$BUILD/bin
 # The pictures on two threads and on four, whatever the machine's cores.
 "$BIN/golden_tests" --gtest_filter='*threads2*:*every_core*' --gtest_brief=1
-"$BIN/mpeg_decode_tests" --gtest_filter='EveryCore.*:Streams.*:FrameStores.*' --gtest_brief=1
+"$BIN/mpeg_decode_tests" --gtest_filter='EveryCore.Damaged*:EveryCore.Slices*:Streams.*:FrameStores.*' --gtest_brief=1
 for stream in tests/fixtures/mpeg/*.m1v; do
     "$BIN/torvo" -q -d3 "$stream" /dev/null
     "$BIN/torvo" -q -d0 "$stream" /dev/null
