@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
@@ -41,22 +40,19 @@ bool gather_picture(Context& c, std::vector<uint8_t>& bytes, size_t& end, std::v
         if (!peek_bytes(c, bytes, want)) return false;
         const uint8_t* p = bytes.data();
         const size_t n = bytes.size();
-        // Start codes as next_start_code finds them: 000001h at any byte.
+        // Start codes as next_start_code finds them: 000001h at any byte. A byte above
+        // 01h at scanned + 2 rules out a start code at scanned, scanned + 1 and scanned + 2.
         while (scanned + 4 <= n) {
-            const void* one = std::memchr(p + scanned + 2, 1, n - scanned - 2);
-            if (!one) {
-                scanned = n - 3;
-                break;
-            }
-            const size_t at = size_t(static_cast<const uint8_t*>(one) - p) - 2;
-            if (at + 4 > n) {
-                scanned = at;
-                break;
-            }
-            if (p[at] != 0 || p[at + 1] != 0) {
-                scanned = at + 1;
+            const uint8_t third = p[scanned + 2];
+            if (third > 1) {
+                scanned += 3;
                 continue;
             }
+            if (third == 0 || p[scanned] != 0 || p[scanned + 1] != 0) {
+                ++scanned;
+                continue;
+            }
+            const size_t at = scanned;
             if (!slices.empty()) slices.back().length = at - slices.back().offset;
             if (!is_slice_start_code(0x100u | p[at + 3])) {
                 end = at;

@@ -14,7 +14,27 @@ int usable_cores() {
     return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
-constexpr auto kSpin = std::chrono::microseconds(200);
+// How long a thread looks for work (or for the batch's end) before it sleeps: about the
+// time between two pictures' batches. Spinning is a pause loop, not sched_yield, which on
+// a busy host gives the core away for a whole time slice.
+constexpr auto kSpin = std::chrono::microseconds(100);
+
+inline void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Spins until ready() or kSpin has passed; true when ready.
+template <class Ready>
+bool spin_until(Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (int n = 0;; ++n) {
+        if (ready()) return true;
+        pause();
+        if ((n & 63) == 63 && std::chrono::steady_clock::now() >= until) return ready();
+    }
+}
 
 }  // namespace
 
@@ -37,20 +57,20 @@ void Workers::work() {
             std::lock_guard<std::mutex> lock(mutex_);
             if (!failure_) failure_ = std::current_exception();
         }
-        finished_.fetch_add(1, std::memory_order_acq_rel);
+        if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == tasks_.load(std::memory_order_acquire)) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_.notify_all();
+        }
     }
 }
 
 void Workers::thread_main() {
     unsigned long seen = 0;
     for (;;) {
-        const auto until = std::chrono::steady_clock::now() + kSpin;
-        while (batch_.load(std::memory_order_acquire) == seen && !stopping_ &&
-               std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
-        if (batch_.load(std::memory_order_acquire) == seen && !stopping_) {
+        auto arrived = [&] { return stopping_.load() || batch_.load(std::memory_order_acquire) != seen; };
+        if (!spin_until(arrived)) {
             std::unique_lock<std::mutex> lock(mutex_);
-            start_.wait(lock, [&] { return stopping_ || batch_.load() != seen; });
+            start_.wait(lock, arrived);
         }
         if (stopping_) return;
         seen = batch_.load(std::memory_order_acquire);
@@ -81,7 +101,11 @@ void Workers::run(size_t tasks, const std::function<void(size_t)>& task) {
     }
     start_.notify_all();
     work();
-    while (finished_.load(std::memory_order_acquire) < tasks) std::this_thread::yield();
+    auto over = [&] { return finished_.load(std::memory_order_acquire) >= tasks; };
+    if (!spin_until(over)) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, over);
+    }
     next_.store(kIdle, std::memory_order_release);
     std::exception_ptr failure;
     {

@@ -33,7 +33,7 @@ private:
     // Batches come in quick succession (a picture's slices): a thread that finished one
     // looks for the next for a short while before it sleeps on start_.
     std::mutex mutex_;
-    std::condition_variable start_;
+    std::condition_variable start_, done_;
     std::atomic<unsigned long> batch_{0};
     std::atomic<bool> stopping_{false};
     // Between batches next_ lies far past any task, so a thread still looking takes none.
