@@ -112,7 +112,13 @@ bool peek_bytes(Context& c, std::vector<uint8_t>& out, size_t n) {
     while (!s.ahead_eof && in_window + in_block + s.ahead.size() - s.ahead_pos < n) {
         const size_t old = s.ahead.size();
         s.ahead.resize(old + kBlockSize);
-        pc::DosResult r = c.machine.dos().read(uint16_t(s.input_file), s.ahead.data() + old, uint32_t(kBlockSize));
+        pc::DosResult r;
+        try {
+            r = c.machine.dos().read(uint16_t(s.input_file), s.ahead.data() + old, uint32_t(kBlockSize));
+        } catch (...) {
+            s.ahead.resize(old);  // a break during the read: nothing was added
+            throw;
+        }
         const size_t got = r.ok() ? r.value : 0;
         s.ahead.resize(old + got);
         if (got == 0) s.ahead_eof = true;

@@ -14,10 +14,12 @@ int usable_cores() {
     return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
-// How long a thread looks for work (or for the batch's end) before it sleeps: about the
-// time between two pictures' batches. Spinning is a pause loop, not sched_yield, which on
-// a busy host gives the core away for a whole time slice.
-constexpr auto kSpin = std::chrono::microseconds(100);
+// How a thread waits for work, or for the batch's end: a pause loop for a few
+// microseconds (the next task is usually that near), then giving the core to others
+// with sched_yield for about the time between two pictures' batches, then asleep on a
+// condition variable (waking a sleeping thread costs far more than a batch's tasks).
+constexpr auto kPause = std::chrono::microseconds(20);
+constexpr auto kYield = std::chrono::microseconds(2000);
 
 inline void pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -25,14 +27,19 @@ inline void pause() {
 #endif
 }
 
-// Spins until ready() or kSpin has passed; true when ready.
+// Spins until ready() or the time above has passed; true when ready.
 template <class Ready>
 bool spin_until(Ready ready) {
-    const auto until = std::chrono::steady_clock::now() + kSpin;
+    const auto start = std::chrono::steady_clock::now();
     for (int n = 0;; ++n) {
         if (ready()) return true;
-        pause();
-        if ((n & 63) == 63 && std::chrono::steady_clock::now() >= until) return ready();
+        if (n < 64 || (n & 63) != 0) {
+            pause();
+            continue;
+        }
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (waited >= kYield) return ready();
+        if (waited >= kPause) std::this_thread::yield();
     }
 }
 
