@@ -160,7 +160,12 @@ bool decode_picture_parallel(Context& c) {
     } catch (const std::bad_alloc&) {
         return false;  // what was read ahead stays for the slice loop
     }
-    if (!prepare_workers(c, std::min(size_t(threads), slices.size()))) return false;
+    // A batch costs the threads' waking and waiting, tens of microseconds: each worker is
+    // given at least kTaskMacroblocks of the picture, and a small picture stays on one.
+    constexpr int32_t kTaskMacroblocks = 100;
+    const size_t tasks = std::min({size_t(threads), slices.size(),
+                                   size_t(int32_t(d.mb_width) * d.mb_height / kTaskMacroblocks)});
+    if (tasks < 2 || !prepare_workers(c, tasks)) return false;
 
     // Each slice's share of the macroblocks: up to where the next one starts. They must
     // cover the picture in order; a gap or an overlap is the slice loop's to handle.
@@ -183,7 +188,6 @@ bool decode_picture_parallel(Context& c) {
         w->decoder.direct = target;
     }
     std::atomic<size_t> next{0};
-    const size_t tasks = std::min(d.workers.size(), slices.size());
     c.machine.run_parallel(tasks, [&](size_t k) {
         Context& w = *d.workers[k];
         for (size_t i; (i = next.fetch_add(1)) < slices.size();) {

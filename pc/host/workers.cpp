@@ -16,10 +16,11 @@ int usable_cores() {
 
 // How a thread waits for work, or for the batch's end: a pause loop for a few
 // microseconds (the next task is usually that near), then giving the core to others
-// with sched_yield for about the time between two pictures' batches, then asleep on a
+// with sched_yield for a fifth of a millisecond (spinning longer burns a shared host's
+// CPU for nothing once the stream's pictures come slower), then asleep on a
 // condition variable (waking a sleeping thread costs far more than a batch's tasks).
 constexpr auto kPause = std::chrono::microseconds(20);
-constexpr auto kYield = std::chrono::microseconds(2000);
+constexpr auto kYield = std::chrono::microseconds(200);
 
 inline void pause() {
 #if defined(__x86_64__) || defined(__i386__)

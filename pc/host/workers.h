@@ -34,11 +34,15 @@ private:
     // looks for the next for a short while before it sleeps on start_.
     std::mutex mutex_;
     std::condition_variable start_, done_;
-    std::atomic<unsigned long> batch_{0};
+    // Each in a cache line of its own: idle threads read batch_ all the time, the batch's
+    // threads write next_ and finished_.
+    alignas(64) std::atomic<unsigned long> batch_{0};
     std::atomic<bool> stopping_{false};
+    alignas(64) std::atomic<size_t> finished_{0};
     // Between batches next_ lies far past any task, so a thread still looking takes none.
     static constexpr size_t kIdle = size_t(1) << (sizeof(size_t) * 8 - 2);
-    std::atomic<size_t> next_{kIdle}, tasks_{0}, finished_{0};
+    alignas(64) std::atomic<size_t> next_{kIdle};
+    alignas(64) std::atomic<size_t> tasks_{0};
     std::atomic<const std::function<void(size_t)>*> task_{nullptr};
     std::exception_ptr failure_;  // guarded by mutex_
 
