@@ -7,7 +7,8 @@
 # Environment: RUNS (default 5); OUT_A, OUT_B: the file each command writes, whose size
 # must be the same on every run and non-zero (SIZE_A, SIZE_B: the size it must have);
 # the file is removed after each run. START_A, START_B: start-up seconds, measured
-# apart, taken off each run's time.
+# apart, taken off each run's time. MEM_GOAL: PASS also needs the median peak memory
+# ratio A/B at most this.
 set -u
 label=$1 goal=$2 a=$3 b=$4
 runs=${RUNS:-5}
@@ -41,7 +42,7 @@ for _ in $(seq "$runs"); do
     rb=$(measure "$b" "${OUT_B:-}" "${SIZE_B:-}")
     echo "$ra $rb"
 done >"$tmp/runs"
-verdict=$(awk -v label="$label" -v goal="$goal" -v sa="${START_A:-0}" -v sb="${START_B:-0}" '
+verdict=$(awk -v label="$label" -v goal="$goal" -v mgoal="${MEM_GOAL:-}" -v sa="${START_A:-0}" -v sb="${START_B:-0}" '
   function median(arr, n,   i, j, t) {
     for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (arr[j] < arr[i]) { t = arr[i]; arr[i] = arr[j]; arr[j] = t }
     return n % 2 ? arr[(n + 1) / 2] : (arr[n / 2] + arr[n / 2 + 1]) / 2
@@ -50,8 +51,9 @@ verdict=$(awk -v label="$label" -v goal="$goal" -v sa="${START_A:-0}" -v sb="${S
     if (ta < 0.001) ta = 0.001; if (tb < 0.001) tb = 0.001
     r[n] = ta / tb; m[n] = $3 / ($6 > 0 ? $6 : 1); wa[n] = ta; wb[n] = tb
     if (n == 1 || r[n] < lo) lo = r[n]; if (n == 1 || r[n] > hi) hi = r[n] }
-  END { med = median(r, n)
-        printf "%-40s %5.3f  %4.2f-%-4.2f  %6.3fs %6.3fs  mem %5.2f  goal <= %-4s %s\n", label, med, lo, hi, median(wa, n), median(wb, n), median(m, n), goal, (med <= goal ? "PASS" : "FAIL") }
+  END { med = median(r, n); mem = median(m, n); ok = med <= goal && (mgoal == "" || mem <= mgoal + 0)
+        if (mgoal != "") goal = goal ", mem <= " mgoal
+        printf "%-40s %5.3f  %4.2f-%-4.2f  %6.3fs %6.3fs  mem %5.2f  goal <= %-4s %s\n", label, med, lo, hi, median(wa, n), median(wb, n), mem, goal, (ok ? "PASS" : "FAIL") }
 ' "$tmp/runs")
 if [ -s "$tmp/fault" ]; then  # a failed or short run scores nothing
     printf '%-40s FAIL: %s\n' "$label" "$(head -1 "$tmp/fault")"

@@ -12,7 +12,12 @@ BUILD=${1:-build}
 export RUNS=${2:-${RUNS:-5}}
 HERE=$(cd "$(dirname "$0")" && pwd)
 TORVO="$(cd "$BUILD/bin" 2>/dev/null && pwd)/torvo"
-[ -x "$TORVO" ] || { echo "no $TORVO: build first" >&2; exit 2; }
+PCRUN="$(cd "$BUILD/bin" 2>/dev/null && pwd)/pcrun"
+[ -x "$TORVO" ] && [ -x "$PCRUN" ] || { echo "no $TORVO or $PCRUN: build first" >&2; exit 2; }
+# The one-core rows run TORVO on a machine of one worker thread, the many-core rows on
+# one of every core.
+TORVO1="'$PCRUN' --headless --threads 1 -- torvo"
+TORVO_EVERY="'$PCRUN' --headless --threads 0 -- torvo"
 if ! command -v ffmpeg >/dev/null || ! command -v mpeg2dec >/dev/null; then
     "$HERE/../tools/deps.sh" || exit 2
 fi
@@ -50,10 +55,13 @@ ffout="-threads 1 -fps_mode passthrough"
 command_of() {
     local kind=$1 in=$2
     case $kind in
-    torvo-d3) echo "'$TORVO' -d3 $in t.raw" ;;
-    torvo-d0) echo "'$TORVO' $in t.raw" ;;
-    torvo-d4) echo "'$TORVO' -d4 $in t.raw" ;;
-    torvo-null) echo "'$TORVO' -d3 $in /dev/null" ;;
+    torvo-d3) echo "$TORVO1 -d3 $in t.raw" ;;
+    torvo-d0) echo "$TORVO1 $in t.raw" ;;
+    torvo-d4) echo "$TORVO1 -d4 $in t.raw" ;;
+    torvo-null) echo "$TORVO1 -d3 $in /dev/null" ;;
+    every-d3) echo "$TORVO_EVERY -d3 $in t.raw" ;;
+    every-null) echo "$TORVO_EVERY -d3 $in /dev/null" ;;
+    ff-null-every) echo "ffmpeg -v error -y -i $in -fps_mode passthrough -f null -" ;;
     ff-y) echo "$ff1 -i $in $ffout -vf extractplanes=y -f rawvideo p.raw" ;;
     ff-bgr24) echo "$ff1 -i $in $ffout -f rawvideo -pix_fmt bgr24 p.raw" ;;
     ff-bgr8) echo "$ff1 -i $in $ffout -f rawvideo -pix_fmt bgr8 p.raw" ;;
@@ -130,6 +138,9 @@ echo "TORVO vs peers on one core: $RUNS paired runs each after a warm-up, $(npro
 threads=$(max_threads "$(command_of ff-y vga.m1v)")
 printf '%-40s %s  goal: 1 %s\n' "ffmpeg one-core rows: threads" "$threads" "$([ "$threads" = 1 ] && echo PASS || echo FAIL)"
 [ "$threads" = 1 ] || status=1
+threads=$(max_threads "$(command_of torvo-d3 vga.m1v)")
+printf '%-40s %s  goal: 1 %s\n' "torvo one-core rows: threads" "$threads" "$([ "$threads" = 1 ] && echo PASS || echo FAIL)"
+[ "$threads" = 1 ] || status=1
 printf '%-40s %5s  %-9s  %7s %7s  %s\n' "stream: torvo vs peer" "ratio" "min-max" "torvo" "peer" "memory, goal"
 for s in sif vga pal hd low high; do
     check_luma "$s"
@@ -139,5 +150,21 @@ for s in sif vga pal hd low high; do
     row "$s" torvo-null mpeg2dec 1.0
     row "$s" torvo-null ff-null 1.0
 done
-echo "TORVO on every core: not yet (the decoder runs on one thread)"
+echo "TORVO on every core: $(nproc) cores shared with other work (load average $(cut -d' ' -f1-3 /proc/loadavg))," \
+    "ffmpeg on its own threads"
+for s in sif vga pal hd low high; do
+    case $s in
+    sif | low) row "$s" every-null mpeg2dec 0.5 ;;
+    pal | hd | high) row "$s" every-null mpeg2dec 0.25 ;;
+    esac
+    row "$s" every-null ff-null-every 1.0
+    # Never slower than one thread, in at most twice its memory.
+    MEM_GOAL=2 row "$s" every-null torvo-null 1.0
+done
+# -d3 to a file on every core against TORVO's own one-thread time.
+eval "w=\${size_pal%x*} h=\${size_pal#*x} pictures=\$pictures_pal"
+START_A=$(wall_median "$(command_of every-d3 pal.1.m1v)") START_B=$(wall_median "$(command_of torvo-d3 pal.1.m1v)") \
+    OUT_A=t.raw OUT_B=t.raw SIZE_A=$((800 + w * h * pictures)) SIZE_B=$((800 + w * h * pictures)) \
+    "$HERE/pair.sh" "pal: every-d3 vs torvo-d3" 0.4 "$(command_of every-d3 pal.m1v)" "$(command_of torvo-d3 pal.m1v)" ||
+    status=1
 exit $status

@@ -6,6 +6,7 @@
 #include "pc/clock.h"
 #include "pc/host/host.h"
 #include "pc/host/sound.h"
+#include "pc/host/workers.h"
 #include "pc/keyboard.h"
 #include "pc/memory.h"
 #include "pc/mouse.h"
@@ -42,6 +43,7 @@ VirtualPc::VirtualPc(const MachineConfig& config) : Machine(config) {
     host_.reset(new Host(*this));
     dos_.reset(new Dos(*this));
     sound_.reset(new Sound(*this));
+    workers_.reset(new Workers(config.threads));
     std::string error;
     if (!parse_script(config.keys, script_, error)) throw std::invalid_argument(error);
     set_bios_data();
@@ -223,6 +225,10 @@ void Machine::call_routine(FarPtr address) {
 void Machine::sound_play(const SoundBlock& block, uint64_t at_us, uint64_t slack_us) {
     sound_->play(block, at_us, slack_us);
 }
+
+int Machine::worker_count() const { return workers_->count(); }
+
+void Machine::run_parallel(size_t tasks, const std::function<void(size_t)>& task) { workers_->run(tasks, task); }
 
 void Machine::sound_stop() { sound_->stop(); }
 

@@ -26,6 +26,7 @@ class Xms;
 class Host;
 class Sound;
 class VirtualPc;
+class Workers;
 struct InputEvent;
 
 class Machine {
@@ -77,6 +78,12 @@ public:
     uint64_t sound_end_us();
     // Machine time in microseconds, to stamp sound blocks with; moves no virtual clock.
     uint64_t time_us() const;
+
+    // Worker threads, a host facility no PC of the period had (MachineConfig::threads).
+    // run_parallel runs task(0) .. task(tasks - 1) on up to worker_count() threads, the
+    // caller's among them, and returns when all have ended; tasks must not call the machine.
+    int worker_count() const;
+    void run_parallel(size_t tasks, const std::function<void(size_t)>& task);
 
     // Machine time in microseconds, read as a program reads a clock (a virtual clock
     // moves on at every reading).
@@ -147,6 +154,7 @@ private:
     std::unique_ptr<Host> host_;
     std::unique_ptr<Dos> dos_;
     std::unique_ptr<Sound> sound_;
+    std::unique_ptr<Workers> workers_;
     std::vector<std::function<void()>> routines_;
     std::vector<InputEvent> script_;
     size_t next_event_ = 0;

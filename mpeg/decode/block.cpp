@@ -32,6 +32,10 @@ inline int16_t dequantised_dc(int v) { return int16_t(std::clamp(v * 8, -2048, 2
 // A zero level (an escape can code one) is left as it is, and told with a dot once the
 // block's coefficients are all there.
 void report_zero_levels(Context& c, int zeros) {
+    if (c.decoder.worker) {
+        c.decoder.suppressed = c.decoder.suppressed || zeros > 0;
+        return;
+    }
     for (int k = 0; k < zeros; ++k) out_printf(c, ".");
 }
 

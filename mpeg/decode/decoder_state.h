@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace torvo {
 
@@ -62,6 +63,18 @@ struct DecoderState {
 
     // Storage behind the pointers above, allocated once by init_frame_stores.
     std::unique_ptr<uint8_t[]> clip_memory, row_memory, plane_memory;
+
+    // Decoding on worker threads (parallel.cpp). A worker's decoder stores macroblocks
+    // straight into the planes of direct, sends no rows out and says nothing: a message
+    // it would print sets suppressed instead. The main decoder keeps the workers'
+    // decoders and the spare picture they decode into.
+    bool worker = false;
+    bool suppressed = false;
+    frame_store direct;
+    frame_store spare;
+    std::unique_ptr<uint8_t[]> spare_memory;
+    std::vector<std::unique_ptr<Context>> workers;
+    int32_t pictures_on_workers = 0;  // counted for the tests
 
     // Test hook: called with every (row_y, nlines) that goes to output_rows.
     std::function<void(Context&, int, int)> row_observer;

@@ -82,6 +82,34 @@ void finish_mb_row(Context& c, int row_y, int nlines) {
     if (!d.first_picture) rows_out(c, row_y, nlines);
 }
 
+void finish_picture(Context& c, const frame_store& picture) {
+    DecoderState& d = c.decoder;
+    const size_t w = size_t(d.coded_width);
+    const size_t last = size_t(d.mb_height - 1) * 16;
+    std::memcpy(d.row_buf_y, picture.y + last * w, 16 * w);
+    std::memcpy(d.row_buf_cb, picture.cb + last / 2 * (w / 2), 4 * w);
+    std::memcpy(d.row_buf_cr, picture.cr + last / 2 * (w / 2), 4 * w);
+    if (d.first_picture) return;
+    const bool b_picture = params(c).pict_type == 3;
+    uint8_t* const rows[3] = {d.row_buf_y, d.row_buf_cb, d.row_buf_cr};
+    // A B picture's rows go out from the row buffers: these point into the picture
+    // meanwhile, and back at the buffers however the output ends.
+    struct Restore {
+        DecoderState& d;
+        uint8_t* const* rows;
+        ~Restore() { d.row_buf_y = rows[0], d.row_buf_cb = rows[1], d.row_buf_cr = rows[2]; }
+    } restore{d, rows};
+    for (int row = 0; row < d.mb_height; ++row) {
+        const int y = 16 * row;
+        if (b_picture) {
+            d.row_buf_y = picture.y + size_t(y) * w;
+            d.row_buf_cb = picture.cb + size_t(y / 2) * (w / 2);
+            d.row_buf_cr = picture.cr + size_t(y / 2) * (w / 2);
+        }
+        rows_out(c, y, std::clamp(params(c).vertical_size - y, 0, 16));
+    }
+}
+
 void flush_last_anchor(Context& c) {
     DecoderState& d = c.decoder;
     std::swap(d.old_ref, d.new_ref);

@@ -118,10 +118,15 @@ bool decode_macroblock(Context& c, int mba_inc) {
         const int use_forw = sp.pict_type == 2 || (d.macroblock_type & MB_FORWARD);
         const int use_back = (d.macroblock_type & MB_BACKWARD) ? 1 : 0;
         const int cw = d.coded_width;
-        // The six blocks' places in the row buffers.
-        uint8_t* const dst[6] = {d.row_buf_y + x,          d.row_buf_y + x + 8,
-                                 d.row_buf_y + 8 * cw + x, d.row_buf_y + 8 * cw + x + 8,
-                                 d.row_buf_cb + x / 2,     d.row_buf_cr + x / 2};
+        // The six blocks' places in the row buffers, or in the picture a worker decodes.
+        uint8_t *row_y = d.row_buf_y, *row_cb = d.row_buf_cb, *row_cr = d.row_buf_cr;
+        if (d.direct.y) {
+            row_y = d.direct.y + size_t(y) * size_t(cw);
+            row_cb = d.direct.cb + size_t(y / 2) * size_t(cw / 2);
+            row_cr = d.direct.cr + size_t(y / 2) * size_t(cw / 2);
+        }
+        uint8_t* const dst[6] = {row_y + x,          row_y + x + 8, row_y + 8 * cw + x, row_y + 8 * cw + x + 8,
+                                 row_cb + x / 2, row_cr + x / 2};
         if (!coded_intra) {
             d.dc_pred_y = d.dc_pred_cb = d.dc_pred_cr = 0;
             // The prediction is stored as pixels first, the luma and the chroma each in one go
@@ -143,7 +148,7 @@ bool decode_macroblock(Context& c, int mba_inc) {
             if (coded_intra) put_block(d, d.mb_blocks[b], dst[b], b < 4 ? 1 : 2);
             else add_residual(d, d.mb_blocks[b], dst[b], b < 4 ? 1 : 2);
         }
-        if (x == d.coded_width - 16)
+        if (x == d.coded_width - 16 && !d.direct.y)
             finish_mb_row(c, y, std::clamp(sp.vertical_size - y, 0, 16));
         ++d.mba;
         if (++col == d.mb_width) col = 0, ++row;

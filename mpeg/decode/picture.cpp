@@ -11,8 +11,6 @@ namespace torvo {
 
 namespace {
 
-bool is_slice_start_code(uint32_t code) { return code >= 0x101 && code <= 0x1AF; }
-
 // A picture of a coding type the decoder does not know: its slices are passed over, so
 // the header parser goes on at the next picture, group or sequence start code.
 void skip_picture(Context& c) {
@@ -73,7 +71,7 @@ void start_picture(Context& c) {
         return;
     }
     if (type != 3) std::swap(d.old_ref, d.new_ref);
-    decode_picture(c);
+    if (!decode_picture_parallel(c)) decode_picture(c);
 }
 
 }  // namespace torvo

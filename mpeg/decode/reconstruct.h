@@ -67,6 +67,14 @@ void put_block(const DecoderState& d, const int16_t* block, uint8_t* dst, int di
 void add_residual(const DecoderState& d, const int16_t* block, uint8_t* dst, int divisor);
 void finish_mb_row(Context& c, int row_y, int nlines);
 void decode_picture(Context& c);
+inline bool is_slice_start_code(uint32_t code) { return code >= 0x101 && code <= 0x1AF; }
+// The picture whose first slice start code is next, decoded on the worker threads when
+// it is decoded the same there; false, with nothing consumed or changed, when it is left
+// to decode_picture.
+bool decode_picture_parallel(Context& c);
+// The rows of a picture decoded whole (by the workers) sent out as finish_mb_row sends
+// them, and the row buffers left holding its last row as the macroblock loop leaves them.
+void finish_picture(Context& c, const frame_store& picture);
 
 // Run and level of a code of the common short kind (an entry below 8000h: run in bits
 // 15-10, absolute level in bits 9-4, length - 1 in bits 3-0), its sign bit consumed with

@@ -1,5 +1,7 @@
 #include "mpeg/stream/bitreader.h"
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include "mpeg/player/console.h"
 #include "mpeg/stream/demux.h"
 
@@ -17,7 +19,15 @@ void read_block(Context& c) {
     if (st.block.empty()) st.block.resize(kBlockSize);
     st.block_pos = st.block_len = 0;
     pc::DosResult r{true, 0};
-    if (st.system.active)
+    if (st.ahead_pos < st.ahead.size()) {
+        const size_t n = std::min(st.block.size(), st.ahead.size() - st.ahead_pos);
+        std::memcpy(st.block.data(), st.ahead.data() + st.ahead_pos, n);
+        st.ahead_pos += n;
+        if (st.ahead_pos == st.ahead.size()) st.ahead.clear(), st.ahead_pos = 0;
+        r = {false, uint32_t(n)};
+    } else if (st.ahead_eof) {
+        // the end of the file, found by peek_bytes
+    } else if (st.system.active)
         r = {false, uint32_t(demux_read(c, st.block.data(), st.block.size()))};
     else if (st.input_file >= 0)
         r = c.machine.dos().read(uint16_t(st.input_file), st.block.data(), uint32_t(st.block.size()));
@@ -93,6 +103,51 @@ bool find_start_code(Context& c) {
         flushbits(c, 8);
     }
     return true;
+}
+
+bool peek_bytes(Context& c, std::vector<uint8_t>& out, size_t n) {
+    StreamState& s = c.stream;
+    if (s.system.active || s.at_eof || s.input_file < 0 || (s.nbits & 7) != 0) return false;
+    const size_t in_window = size_t(s.nbits) / 8, in_block = s.block_len - s.block_pos;
+    while (!s.ahead_eof && in_window + in_block + s.ahead.size() - s.ahead_pos < n) {
+        const size_t old = s.ahead.size();
+        s.ahead.resize(old + kBlockSize);
+        pc::DosResult r;
+        try {
+            r = c.machine.dos().read(uint16_t(s.input_file), s.ahead.data() + old, uint32_t(kBlockSize));
+        } catch (...) {
+            s.ahead.resize(old);  // a break during the read: nothing was added
+            throw;
+        }
+        const size_t got = r.ok() ? r.value : 0;
+        s.ahead.resize(old + got);
+        if (got == 0) s.ahead_eof = true;
+    }
+    // Bytes k..: those still in the window, then the block's, then the ones read ahead.
+    const size_t want = std::min(n, in_window + in_block + s.ahead.size() - s.ahead_pos);
+    for (size_t k = out.size(); k < std::min(want, in_window); ++k) out.push_back(uint8_t(s.window >> (56 - 8 * k)));
+    auto append = [&](const uint8_t* from, size_t first, size_t count) {
+        const size_t k = out.size();
+        if (k >= want || k >= first + count) return;
+        const size_t skip = k - first, take = std::min(count - skip, want - k);
+        out.insert(out.end(), from + skip, from + skip + take);
+    };
+    append(s.block.data() + s.block_pos, in_window, in_block);
+    append(s.ahead.data() + s.ahead_pos, in_window + in_block, s.ahead.size() - s.ahead_pos);
+    return true;
+}
+
+void initbits_memory(Context& c, const uint8_t* bytes, size_t n) {
+    StreamState& s = c.stream;
+    s.block.assign(bytes, bytes + n);
+    s.block_pos = 0;
+    s.block_len = n;
+    s.at_eof = true;
+    s.load_limit = std::numeric_limits<uint64_t>::max();
+    s.window = 0;
+    s.nbits = 0;
+    s.loaded = 0;  // at least 8 bytes: none is ever taken one by one as an empty file's FFh
+    refill_window(c);
 }
 
 int64_t input_position(const Context& c, int64_t stream_offset) {

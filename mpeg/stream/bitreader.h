@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 #include "mpeg/context.h"
 
 namespace torvo {
@@ -24,6 +25,15 @@ int64_t file_position(const Context& c);
 // The offset in the input file of the byte at stream_offset of the video stream: the
 // same number for an elementary stream, where the payload lies for a system stream.
 int64_t input_position(const Context& c, int64_t stream_offset);
+// The next bytes of an elementary stream from the reader's position, which must be a
+// byte boundary, appended to out until it holds n (fewer where the file ends first),
+// without consuming any: what is read from the file for them is kept for the reader.
+// False when the bytes cannot be looked at this way (a system stream, the file's end
+// already reached).
+bool peek_bytes(Context& c, std::vector<uint8_t>& out, size_t n);
+// A reader over n >= 8 bytes in memory (a slice for a worker): zeros follow them, and
+// no end of file is ever reported.
+void initbits_memory(Context& c, const uint8_t* bytes, size_t n);
 // Bit position of the next unconsumed bit from the start of the file.
 inline uint64_t bit_position(const Context& c) { return 8 * c.stream.loaded - uint64_t(c.stream.nbits); }
 

@@ -50,6 +50,11 @@ struct StreamState {
     // Bytes the window may ever hold: the file (at least 4, the first four being
     // read without an end test) plus the four zero bytes. Unlimited until at_eof.
     uint64_t load_limit = std::numeric_limits<uint64_t>::max();
+    // Bytes read from the file beyond the block (peek_bytes), served before any further
+    // read; ahead_eof: the read after them found the end of the file.
+    std::vector<uint8_t> ahead;
+    size_t ahead_pos = 0;
+    bool ahead_eof = false;
     // A system stream or Video CD track: the blocks are its video payload.
     SystemState system;
 

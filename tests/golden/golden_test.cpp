@@ -1,6 +1,6 @@
-// Every committed stream decoded with every output method and palette range: the raw
-// file's SHA-256 and the exit code must match the table make_golden.sh recorded. Speed
-// work must leave every output byte as it was.
+// Every committed stream decoded with every output method and palette range, on one
+// worker thread, two and every core: the raw file's SHA-256 and the exit code must match
+// the table make_golden.sh recorded. Speed work must leave every output byte as it was.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 #include "mpeg/torvo.h"
 #include "tests/golden/sha256.h"
@@ -44,15 +45,21 @@ std::vector<GoldenCase> load_table() {
     return cases;
 }
 
-std::string case_name(const testing::TestParamInfo<GoldenCase>& info) {
-    std::string name = info.param.stream;
-    for (const auto& o : info.param.options) name += o;
+// A case and the machine's worker threads (0: every core).
+using ThreadedCase = std::tuple<GoldenCase, int>;
+
+std::string case_name(const testing::TestParamInfo<ThreadedCase>& info) {
+    const GoldenCase& k = std::get<0>(info.param);
+    std::string name = k.stream;
+    for (const auto& o : k.options) name += o;
+    const int threads = std::get<1>(info.param);
+    name += threads ? "_threads" + std::to_string(threads) : "_every_core";
     for (char& ch : name)
         if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return name;
 }
 
-class Golden : public testing::TestWithParam<GoldenCase> {};
+class Golden : public testing::TestWithParam<ThreadedCase> {};
 
 TEST(GoldenTable, CoversEveryStreamAndMethod) {
     // 11 streams, -d0 to -d4 each with -p0 and -p1.
@@ -71,7 +78,7 @@ TEST(Sha256, KnownDigests) {
 }
 
 TEST_P(Golden, RawFileUnchanged) {
-    const GoldenCase& k = GetParam();
+    const GoldenCase& k = std::get<0>(GetParam());
     test_support::ScratchDir dir("torvo_golden");
     const std::string raw = dir / "out.raw";
     std::vector<std::string> args{"torvo"};
@@ -86,6 +93,7 @@ TEST_P(Golden, RawFileUnchanged) {
     pc::MachineConfig cfg = test_support::headless();
     cfg.in_fd = -1;
     cfg.out_fd = cfg.err_fd = null_fd;
+    cfg.threads = std::get<1>(GetParam());
     int code;
     {
         pc::VirtualPc machine(cfg);
@@ -99,6 +107,7 @@ TEST_P(Golden, RawFileUnchanged) {
     EXPECT_EQ(golden::sha256_hex(bytes), k.sha) << bytes.size() << " bytes";
 }
 
-INSTANTIATE_TEST_SUITE_P(Streams, Golden, testing::ValuesIn(load_table()), case_name);
+INSTANTIATE_TEST_SUITE_P(Streams, Golden, testing::Combine(testing::ValuesIn(load_table()), testing::Values(1, 2, 0)),
+                         case_name);
 
 }  // namespace

@@ -23,6 +23,8 @@ struct DecodedRun {
     std::string out, err;
     bool fatal = false;
     std::string fatal_message;
+    int workers = 0;              // the machine's worker threads
+    int pictures_on_workers = 0;  // pictures whose slices the workers decoded
 };
 
 struct DecodeOptions {
@@ -85,6 +87,8 @@ inline DecodedRun decode_stream(const std::vector<uint8_t>& bytes, DecodeOptions
     }
     run.out = h.console.out();
     run.err = h.console.err();
+    run.workers = h.machine.worker_count();
+    run.pictures_on_workers = c.decoder.pictures_on_workers;
     return run;
 }
 

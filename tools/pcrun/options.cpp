@@ -98,6 +98,13 @@ const std::vector<Option> kOptions = {
      }},
     {"--no-sound", nullptr, "play sound to no audio device",
      [](pc::MachineConfig& c, const char*, std::string&) { c.no_sound = true; return true; }},
+    {"--threads", "N", "worker threads the programs may use (default 1: none besides the program's; 0: every core)",
+     [](pc::MachineConfig& c, const char* v, std::string& e) {
+         uint32_t n = 0;
+         if (!number(v, 0, 1024, n)) { e = "--threads takes a number from 0 to 1024"; return false; }
+         c.threads = int(n);
+         return true;
+     }},
     {"--record-audio", "FILE.wav", "write the sound played, on machine time (silence where there was none)",
      [](pc::MachineConfig& c, const char* v, std::string&) { c.record_audio = v; return true; }},
 };

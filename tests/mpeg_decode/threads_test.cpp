@@ -1,0 +1,106 @@
+// The decoder on worker threads gives the sequential decoder's raw file, messages and
+// exit code: the damaged streams kept for the fuzzer, and committed streams damaged in
+// the middle of their pictures, through one thread and through every core.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <filesystem>
+#include "tests/mpeg_decode/decode_harness.h"
+#include "tests/mpeg_stream/run_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using torvo_test::TempFile;
+
+void one_thread(pc::MachineConfig& m) { m.threads = 1; }
+void every_core(pc::MachineConfig& m) { m.threads = 0; }
+
+struct Outcome {
+    int code = 0;
+    std::string out, err;
+    std::vector<uint8_t> raw;
+};
+
+Outcome decode(std::vector<std::string> args, const std::vector<uint8_t>& stream,
+               void (*threads)(pc::MachineConfig&)) {
+    TempFile in(stream), raw;
+    args.push_back(in.path);
+    args.push_back(raw.path);
+    torvo_test::RunResult r = torvo_test::run_torvo(args, "", threads);
+    return {r.code, r.out, r.err, raw.bytes()};
+}
+
+void expect_same_on_every_core(const std::vector<std::string>& args, const std::vector<uint8_t>& stream,
+                               const std::string& label) {
+    const Outcome one = decode(args, stream, one_thread), all = decode(args, stream, every_core);
+    EXPECT_EQ(one.code, all.code) << label;
+    EXPECT_EQ(one.out, all.out) << label;
+    EXPECT_EQ(one.err, all.err) << label;
+    EXPECT_TRUE(one.raw == all.raw) << label << ": raw files of " << one.raw.size() << " and " << all.raw.size()
+                                    << " bytes differ";
+}
+
+// A kept fuzz input: its first byte picks the options as the fuzz target does (output
+// method, palette range, a screen adapter, a trace level or a quiet run).
+std::vector<std::string> fuzz_options(uint8_t pick) {
+    std::vector<std::string> args = {"-d" + std::to_string((pick & 7) % 5)};
+    if (pick & 8) args.push_back("-p0");
+    const int high = pick >> 4;
+    if (high <= 10) args.push_back("-s" + std::to_string(high));
+    else if (high <= 14) args.push_back("-" + std::string(size_t(high - 10), 'v'));
+    else args.push_back("-q");
+    return args;
+}
+
+TEST(EveryCore, KeptDamagedStreamsDecodeAsOnOneThread) {
+    size_t files = 0;
+    for (const char* dir : {"fuzz/corpus/torvo_stream", "tests/regression/torvo_stream"}) {
+        for (const auto& e : fs::directory_iterator(fs::path(SOURCE_DIR) / dir)) {
+            std::vector<uint8_t> bytes = decode_test::read_file(e.path());
+            if (bytes.empty()) continue;
+            const std::vector<uint8_t> stream(bytes.begin() + 1, bytes.end());
+            expect_same_on_every_core(fuzz_options(bytes[0]), stream, e.path().string());
+            ++files;
+        }
+    }
+    EXPECT_GT(files, 100u);
+}
+
+// Damage inside the pictures of streams of many slices, where a picture's slices go to
+// the workers: a bit flipped, bytes zeroed, bytes cut out, the file cut short.
+TEST(EveryCore, DamagedPicturesDecodeAsOnOneThread) {
+    const char* streams[] = {"demo.m1v", "ffmpeg_ipb.m1v", "mpeg2enc_f0.m1v"};
+    const char* methods[] = {"-d0", "-d1", "-d3", "-d4"};
+    int n = 0;
+    for (const char* name : streams) {
+        const std::vector<uint8_t> good = decode_test::read_file(std::string(SOURCE_DIR) + "/tests/fixtures/mpeg/" + name);
+        ASSERT_GT(good.size(), 1000u) << name;
+        for (double at : {0.15, 0.3, 0.45, 0.6, 0.75, 0.9}) {
+            for (int kind = 0; kind < 4; ++kind) {
+                std::vector<uint8_t> bad = good;
+                const size_t p = size_t(at * double(good.size()));
+                switch (kind) {
+                case 0: bad[p] ^= 0x10; break;
+                case 1: std::fill(bad.begin() + long(p), bad.begin() + long(p) + 4, 0); break;
+                case 2: bad.erase(bad.begin() + long(p), bad.begin() + long(p) + 9); break;
+                default: bad.resize(p); break;
+                }
+                const std::string label = std::string(name) + " damage " + std::to_string(kind) + " at " +
+                                          std::to_string(p);
+                expect_same_on_every_core({methods[n++ % 4]}, bad, label);
+            }
+        }
+    }
+}
+
+// The pictures of a stream of many slices go to the workers, all but the last, which
+// meets the end of the file and is the slice loop's.
+TEST(EveryCore, SlicesOfWholePicturesGoToTheWorkers) {
+    const auto bytes = decode_test::read_file(std::string(SOURCE_DIR) + "/tests/fixtures/mpeg/demo.m1v");
+    const decode_test::DecodedRun run = decode_test::decode_stream(bytes);
+    ASSERT_EQ(run.pictures.size(), 100u);
+    if (run.workers < 2) GTEST_SKIP() << "one core";
+    EXPECT_EQ(run.pictures_on_workers, 99);
+}
+
+}  // namespace

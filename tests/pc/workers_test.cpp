@@ -1,0 +1,62 @@
+// The machine's worker threads: every task of a batch runs once, batches follow each
+// other, a task's exception reaches the caller, one thread is the caller's alone.
+#include <gtest/gtest.h>
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+#include "pc/host/workers.h"
+#include "pc/virtual_pc.h"
+
+namespace {
+
+TEST(Workers, EveryTaskOfEveryBatchRunsOnce) {
+    for (int threads : {1, 2, 8}) {
+        pc::Workers workers(threads);
+        EXPECT_EQ(workers.count(), threads);
+        for (size_t tasks : {0, 1, 3, 100}) {
+            for (int batch = 0; batch < 20; ++batch) {
+                std::vector<std::atomic<int>> runs(tasks);
+                workers.run(tasks, [&](size_t i) { runs[i].fetch_add(1); });
+                for (size_t i = 0; i < tasks; ++i) ASSERT_EQ(runs[i].load(), 1) << threads << " " << tasks << " " << i;
+            }
+        }
+    }
+}
+
+TEST(Workers, OneThreadIsTheCallers) {
+    pc::Workers workers(1);
+    const std::thread::id caller = std::this_thread::get_id();
+    int others = 0;
+    workers.run(10, [&](size_t) { others += std::this_thread::get_id() != caller; });
+    EXPECT_EQ(others, 0);
+}
+
+TEST(Workers, TaskExceptionReachesTheCallerAfterTheBatch) {
+    pc::Workers workers(4);
+    std::atomic<int> ran{0};
+    EXPECT_THROW(workers.run(50, [&](size_t i) {
+        ran.fetch_add(1);
+        if (i == 7) throw std::runtime_error("task 7");
+    }), std::runtime_error);
+    EXPECT_EQ(ran.load(), 50);
+    // The next batch runs as usual.
+    ran = 0;
+    workers.run(5, [&](size_t) { ran.fetch_add(1); });
+    EXPECT_EQ(ran.load(), 5);
+}
+
+TEST(Workers, MachineSettingGivesTheCount) {
+    for (int threads : {3, 0}) {
+        pc::MachineConfig config;
+        config.headless = true;
+        config.in_fd = -1;
+        config.threads = threads;
+        pc::VirtualPc machine(config);
+        if (threads) EXPECT_EQ(machine.worker_count(), threads);
+        else EXPECT_GE(machine.worker_count(), 1);
+        machine.shutdown();
+    }
+}
+
+}  // namespace
