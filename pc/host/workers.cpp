@@ -58,14 +58,17 @@ Workers::~Workers() {
 }
 
 void Workers::work() {
-    for (size_t index; (index = next_.fetch_add(1, std::memory_order_acq_rel)) < tasks_.load(std::memory_order_acquire);) {
+    for (;;) {
+        const uint64_t taken = next_.fetch_add(1, std::memory_order_acq_rel);
+        const size_t index = size_t(taken & 0xFFFFFFFFu), tasks = size_t(taken >> 32);
+        if (index >= tasks) return;
         try {
             (*task_.load(std::memory_order_acquire))(index);
         } catch (...) {
             std::lock_guard<std::mutex> lock(mutex_);
             if (!failure_) failure_ = std::current_exception();
         }
-        if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == tasks_.load(std::memory_order_acquire)) {
+        if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == tasks) {
             std::lock_guard<std::mutex> lock(mutex_);
             done_.notify_all();
         }
@@ -99,12 +102,12 @@ void Workers::run(size_t tasks, const std::function<void(size_t)>& task) {
         } catch (const std::system_error&) {
         }
     }
+    // Batches are a picture's slices: far fewer than 2^32 tasks.
     task_.store(&task, std::memory_order_release);
-    tasks_.store(tasks, std::memory_order_release);
     finished_.store(0, std::memory_order_release);
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        next_.store(0, std::memory_order_release);
+        next_.store(uint64_t(tasks) << 32, std::memory_order_release);
         batch_.fetch_add(1, std::memory_order_acq_rel);
     }
     start_.notify_all();
@@ -114,7 +117,7 @@ void Workers::run(size_t tasks, const std::function<void(size_t)>& task) {
         std::unique_lock<std::mutex> lock(mutex_);
         done_.wait(lock, over);
     }
-    next_.store(kIdle, std::memory_order_release);
+    next_.store(0, std::memory_order_release);
     std::exception_ptr failure;
     {
         std::lock_guard<std::mutex> lock(mutex_);

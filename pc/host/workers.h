@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -39,10 +40,11 @@ private:
     alignas(64) std::atomic<unsigned long> batch_{0};
     std::atomic<bool> stopping_{false};
     alignas(64) std::atomic<size_t> finished_{0};
-    // Between batches next_ lies far past any task, so a thread still looking takes none.
-    static constexpr size_t kIdle = size_t(1) << (sizeof(size_t) * 8 - 2);
-    alignas(64) std::atomic<size_t> next_{kIdle};
-    alignas(64) std::atomic<size_t> tasks_{0};
+    // The batch's size in the high 32 bits and the next task in the low: a thread takes
+    // its task and the bound it must stay below in one step, so one that comes late from
+    // the last batch can never judge a task of this batch by another batch's size. 0
+    // between batches, a bound no task is below.
+    alignas(64) std::atomic<uint64_t> next_{0};
     std::atomic<const std::function<void(size_t)>*> task_{nullptr};
     std::exception_ptr failure_;  // guarded by mutex_
 
