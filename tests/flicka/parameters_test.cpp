@@ -18,6 +18,25 @@ struct OptionCase {
 
 const std::string kHelpStart = "FLICKA                       Play AVI for DOS                       Version 1.6\r\n";
 
+// Parses the case's command line and checks the status, the text (the help page by its
+// start) and the options.
+void parse_and_check(const OptionCase& c) {
+    std::string line;
+    for (const auto& w : c.words) line += w + " ";
+    SCOPED_TRACE(line);
+    flicka_test::Harness h;
+    h.command_line(c.words);
+    flicka::parse_parameters(h.ctx());
+    EXPECT_EQ(h.lib().status, c.status);
+    std::string out = h.output();
+    if (c.output == kHelpStart) {
+        EXPECT_EQ(out.substr(0, c.output.size()), c.output);
+    } else {
+        EXPECT_EQ(out, c.output);
+    }
+    if (c.check) c.check(h.player().player_options);
+}
+
 TEST(ParseParameters, ExamplesOfTheCommandLine) {
     const OptionCase cases[] = {
         {{}, 0, "", [](const PlayerOptions& o) { EXPECT_TRUE(o.loop_forever); }},
@@ -57,21 +76,7 @@ TEST(ParseParameters, ExamplesOfTheCommandLine) {
              EXPECT_EQ(o.screen_mode, 2);
          }},
     };
-    for (const auto& c : cases) {
-        std::string line;
-        for (const auto& w : c.words) line += w + " ";
-        SCOPED_TRACE(line);
-        flicka_test::Harness h;
-        h.command_line(c.words);
-        flicka::parse_parameters(h.ctx());
-        EXPECT_EQ(h.lib().status, c.status);
-        std::string out = h.output();
-        EXPECT_EQ(out.substr(0, c.output.size()), c.output);
-        if (c.output != kHelpStart) {
-            EXPECT_EQ(out.size(), c.output.size());
-        }
-        if (c.check) c.check(h.player().player_options);
-    }
+    for (const auto& c : cases) parse_and_check(c);
 }
 
 TEST(ParseParameters, OptionLettersInsideTheFileNameAreNotOptions) {
@@ -99,19 +104,7 @@ TEST(ParseParameters, OptionLettersInsideTheFileNameAreNotOptions) {
         {{"/?"}, 1, kHelpStart, nullptr},
         {{"-s5", "a.avi"}, 0, "", [](const PlayerOptions& o) { EXPECT_EQ(o.speed, 5); }},
     };
-    for (const auto& c : cases) {
-        std::string line;
-        for (const auto& w : c.words) line += w + " ";
-        SCOPED_TRACE(line);
-        flicka_test::Harness h;
-        h.command_line(c.words);
-        flicka::parse_parameters(h.ctx());
-        EXPECT_EQ(h.lib().status, c.status);
-        std::string out = h.output();
-        if (c.output == kHelpStart) EXPECT_EQ(out.substr(0, c.output.size()), c.output);
-        else EXPECT_EQ(out, c.output);
-        if (c.check) c.check(h.player().player_options);
-    }
+    for (const auto& c : cases) parse_and_check(c);
 }
 
 TEST(ParseParameters, AFirstWordLongerThanTheNameFieldIsRefusedNotCut) {
