@@ -5,7 +5,7 @@
 # Usage: bench/torvo_system.sh [BUILD_DIR] [RUNS]
 set -eu
 BUILD=${1:-build}
-RUNS=${2:-${RUNS:-7}}
+export RUNS=${2:-${RUNS:-7}}
 HERE=$(cd "$(dirname "$0")" && pwd)
 TORVO="$(cd "$BUILD/bin" 2>/dev/null && pwd)/torvo"
 [ -x "$TORVO" ] || { echo "no $TORVO: build first" >&2; exit 2; }
@@ -23,5 +23,5 @@ $ff -i sif.mpg -map 0:v -c copy -f mpeg1video sif.m1v
 
 echo "TORVO system stream vs its elementary stream, $RUNS paired runs"
 printf '%-44s %6s  %-11s %7s %7s  %s\n' "stream / pair" "median" "min-max" "system" "video" "mem ratio"
-"$HERE/pair.sh" "sif.mpg vs sif.m1v: -d3 to a raw file" "$RUNS" "'$TORVO' -d3 sif.mpg out.raw" \
+"$HERE/pair.sh" "sif.mpg vs sif.m1v: -d3 to a raw file" 1.05 "'$TORVO' -d3 sif.mpg out.raw" \
     "'$TORVO' -d3 sif.m1v out.raw"
