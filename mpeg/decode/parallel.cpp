@@ -69,6 +69,27 @@ bool gather_picture(Context& c, std::vector<uint8_t>& bytes, size_t& end, std::v
     }
 }
 
+// The slices of a band not yet taken, first and end in one word: its task takes from
+// the front, a task whose own band is done from the back.
+struct alignas(64) Band {
+    static constexpr size_t kNone = SIZE_MAX;
+    std::atomic<uint64_t> range{0};
+    static uint64_t pack(size_t first, size_t end) { return uint64_t(first) << 32 | uint64_t(end); }
+    size_t take_first() { return take(true); }
+    size_t take_last() { return take(false); }
+
+private:
+    size_t take(bool front) {
+        uint64_t r = range.load(std::memory_order_relaxed);
+        for (;;) {
+            const size_t first = size_t(r >> 32), end = size_t(uint32_t(r));
+            if (first >= end) return kNone;
+            const uint64_t next = front ? pack(first + 1, end) : pack(first, end - 1);
+            if (range.compare_exchange_weak(r, next, std::memory_order_acq_rel)) return front ? first : end - 1;
+        }
+    }
+};
+
 // A worker's decoder over one slice's bytes and the four after them (over no more than
 // limit of them).
 void start_slice(Context& w, const std::vector<uint8_t>& bytes, const Slice& s, size_t limit) {
@@ -187,13 +208,29 @@ bool decode_picture_parallel(Context& c) {
         w->decoder.new_ref = d.new_ref;
         w->decoder.direct = target;
     }
-    std::atomic<size_t> next{0};
+    // Task k decodes the slices of the k-th band of macroblock rows, the same band in
+    // every picture and so on the same thread: the reference rows its vectors reach are
+    // mostly those it wrote itself, still in its core's cache. The cost of a row varies
+    // with the picture's content, so a task whose band is done takes the last slices left
+    // in the others'.
+    std::vector<Band> bands(tasks);
+    for (size_t k = 0, i = 0; k < tasks; ++k) {
+        const int32_t end_row = int32_t((k + 1) * size_t(d.mb_height) / tasks);
+        const size_t first = i;
+        while (i < slices.size() && (k + 1 == tasks || slices[i].first_mba / d.mb_width < end_row)) ++i;
+        bands[k].range.store(Band::pack(first, i), std::memory_order_relaxed);
+    }
+    std::vector<size_t> decoded_last(tasks, Band::kNone);  // by each task
     c.machine.run_parallel(tasks, [&](size_t k) {
         Context& w = *d.workers[k];
-        for (size_t i; (i = next.fetch_add(1)) < slices.size();) {
+        auto decode = [&](size_t i) {
             slices[i].ok = decode_slice(w, bytes, slices[i]);
             slices[i].worker = int(k);
-        }
+            decoded_last[k] = i;
+        };
+        for (size_t i; (i = bands[k].take_first()) != Band::kNone;) decode(i);
+        for (size_t other = (k + 1) % tasks; other != k; other = (other + 1) % tasks)
+            for (size_t i; (i = bands[other].take_last()) != Band::kNone;) decode(i);
     });
     for (const Slice& s : slices)
         if (!s.ok) return false;
@@ -201,7 +238,10 @@ bool decode_picture_parallel(Context& c) {
     // The picture is the sequential decoder's: the reader goes on after its last slice's
     // macroblocks, and the slice state is the last slice's.
     const Slice& last = slices.back();
-    const Context& w = *d.workers[size_t(last.worker)];
+    Context& w = *d.workers[size_t(last.worker)];
+    // Its worker may have gone on to another one: the last slice again (its pixels are
+    // the same) gives back the state at its end.
+    if (decoded_last[size_t(last.worker)] != slices.size() - 1 && !decode_slice(w, bytes, last)) return false;
     const DecoderState& wd = w.decoder;
     skip_bits(c, 8 * uint64_t(last.offset) + bit_position(w));
     c.stream.stream_params.quant_scale = w.stream.stream_params.quant_scale;

@@ -16,11 +16,11 @@ int usable_cores() {
 
 // How a thread waits for work, or for the batch's end: a pause loop for a few
 // microseconds (the next task is usually that near), then giving the core to others
-// with sched_yield for a fifth of a millisecond (spinning longer burns a shared host's
-// CPU for nothing once the stream's pictures come slower), then asleep on a
-// condition variable (waking a sleeping thread costs far more than a batch's tasks).
+// with sched_yield for up to half a millisecond (a picture's work between two batches
+// takes about that; spinning longer burns a shared host's CPU for nothing once the
+// stream's pictures come slower), then asleep on a futex.
 constexpr auto kPause = std::chrono::microseconds(20);
-constexpr auto kYield = std::chrono::microseconds(200);
+constexpr auto kYield = std::chrono::microseconds(500);
 
 inline void pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -44,48 +44,66 @@ bool spin_until(Ready ready) {
     }
 }
 
+// Waits until ready(): spinning, then asleep until `word` moves on (its mover
+// notifies it).
+template <class T, class Ready>
+void wait_until(std::atomic<T>& word, Ready ready) {
+    if (spin_until(ready)) return;
+    for (;;) {
+        const T seen = word.load(std::memory_order_acquire);
+        if (ready()) return;
+        word.wait(seen, std::memory_order_acquire);
+    }
+}
+
 }  // namespace
 
 Workers::Workers(int threads) : count_(threads > 0 ? threads : usable_cores()) {}
 
 Workers::~Workers() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-    }
-    start_.notify_all();
+    stopping_ = true;
+    wake_.fetch_add(1, std::memory_order_acq_rel);
+    wake_.notify_all();
     for (std::thread& t : threads_) t.join();
 }
 
-void Workers::work() {
-    for (;;) {
-        const uint64_t taken = next_.fetch_add(1, std::memory_order_acq_rel);
-        const size_t index = size_t(taken & 0xFFFFFFFFu), tasks = size_t(taken >> 32);
-        if (index >= tasks) return;
+void Workers::share(size_t index, size_t tasks, size_t threads) {
+    const std::function<void(size_t)>& task = *task_.load(std::memory_order_acquire);
+    for (size_t i = index; i < tasks; i += threads) {
         try {
-            (*task_.load(std::memory_order_acquire))(index);
+            task(i);
         } catch (...) {
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::lock_guard<std::mutex> lock(failure_mutex_);
             if (!failure_) failure_ = std::current_exception();
-        }
-        if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == tasks) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            done_.notify_all();
         }
     }
 }
 
-void Workers::thread_main() {
-    unsigned long seen = 0;
+bool Workers::claim(size_t index, uint32_t number) {
+    std::atomic<uint32_t>& taken = claims_[index].batch;
+    uint32_t last = taken.load(std::memory_order_acquire);
+    // Batch numbers wrap; the share is free while the last one taken is an earlier batch.
+    while (int32_t(last - number) < 0)
+        if (taken.compare_exchange_weak(last, number, std::memory_order_acq_rel)) return true;
+    return false;
+}
+
+void Workers::thread_main(size_t index) {
+    uint32_t seen = 0;
     for (;;) {
-        auto arrived = [&] { return stopping_.load() || batch_.load(std::memory_order_acquire) != seen; };
-        if (!spin_until(arrived)) {
-            std::unique_lock<std::mutex> lock(mutex_);
-            start_.wait(lock, arrived);
-        }
+        wait_until(wake_, [&] {
+            return stopping_.load() || uint32_t(batch_.load(std::memory_order_acquire) >> 32) != seen;
+        });
         if (stopping_) return;
-        seen = batch_.load(std::memory_order_acquire);
-        work();
+        // The number and the count come together: a thread that slept through batches
+        // takes the current one's as they are. A batch in which it claimed its share
+        // cannot end, nor the next begin, before the share is done.
+        const uint64_t batch = batch_.load(std::memory_order_acquire);
+        seen = uint32_t(batch >> 32);
+        const size_t tasks = size_t(uint32_t(batch));
+        if (index >= tasks || !claim(index, seen)) continue;
+        share(index, tasks, threads_.size() + 1);
+        if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) pending_.notify_all();
     }
 }
 
@@ -96,31 +114,31 @@ void Workers::run(size_t tasks, const std::function<void(size_t)>& task) {
     }
     if (!started_) {
         started_ = true;
+        claims_ = std::vector<Claim>(size_t(count_));
         // A host that cannot start them all (a memory limit) runs the batches on fewer.
         try {
-            for (int i = 1; i < count_; ++i) threads_.emplace_back([this] { thread_main(); });
+            for (int i = 1; i < count_; ++i) threads_.emplace_back([this, i] { thread_main(size_t(i)); });
         } catch (const std::system_error&) {
         }
     }
+    const size_t threads = threads_.size() + 1, sharing = std::min(tasks, threads);
     // Batches are a picture's slices: far fewer than 2^32 tasks.
     task_.store(&task, std::memory_order_release);
-    finished_.store(0, std::memory_order_release);
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        next_.store(uint64_t(tasks) << 32, std::memory_order_release);
-        batch_.fetch_add(1, std::memory_order_acq_rel);
-    }
-    start_.notify_all();
-    work();
-    auto over = [&] { return finished_.load(std::memory_order_acquire) >= tasks; };
-    if (!spin_until(over)) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, over);
-    }
-    next_.store(0, std::memory_order_release);
+    pending_.store(int(sharing - 1), std::memory_order_release);
+    const uint32_t number = uint32_t(batch_.load(std::memory_order_relaxed) >> 32) + 1;
+    batch_.store(uint64_t(number) << 32 | uint64_t(tasks), std::memory_order_release);
+    wake_.fetch_add(1, std::memory_order_acq_rel);
+    wake_.notify_all();
+    share(0, tasks, threads);
+    for (size_t i = 1; i < sharing; ++i)
+        if (claim(i, number)) {
+            share(i, tasks, threads);
+            pending_.fetch_sub(1, std::memory_order_acq_rel);
+        }
+    wait_until(pending_, [&] { return pending_.load(std::memory_order_acquire) == 0; });
     std::exception_ptr failure;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(failure_mutex_);
         std::swap(failure, failure_);
     }
     if (failure) std::rethrow_exception(failure);

@@ -2,7 +2,6 @@
 // that run the tasks of one batch at a time, the calling thread taking its share.
 #pragma once
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -22,34 +21,43 @@ public:
     Workers& operator=(const Workers&) = delete;
 
     int count() const { return count_; }
-    // Runs task(0) .. task(tasks - 1), in any order and on any of the threads, and
-    // returns when all have ended. An exception a task throws is thrown here once the
-    // batch is over (the first one; the rest of the batch still runs).
+    // Runs task(0) .. task(tasks - 1) and returns when all have ended. Task i runs on
+    // thread i mod count() (0 is the caller), in every batch: a task that works on the
+    // same part of the data batch after batch finds it in its own core's cache. A thread
+    // that has not woken by the time the caller's own tasks are done has its tasks run
+    // by the caller instead (waking a sleeping thread can take longer than the tasks).
+    // An exception a task throws is thrown here once the batch is over (the first one;
+    // the rest of the batch still runs).
     void run(size_t tasks, const std::function<void(size_t)>& task);
 
 private:
     int count_;
     std::vector<std::thread> threads_;  // started by the first batch of more than one task
     bool started_ = false;
-    // Batches come in quick succession (a picture's slices): a thread that finished one
-    // looks for the next for a short while before it sleeps on start_.
-    std::mutex mutex_;
-    std::condition_variable start_, done_;
-    // Each in a cache line of its own: idle threads read batch_ all the time, the batch's
-    // threads write next_ and finished_.
-    alignas(64) std::atomic<unsigned long> batch_{0};
-    std::atomic<bool> stopping_{false};
-    alignas(64) std::atomic<size_t> finished_{0};
-    // The batch's size in the high 32 bits and the next task in the low: a thread takes
-    // its task and the bound it must stay below in one step, so one that comes late from
-    // the last batch can never judge a task of this batch by another batch's size. 0
-    // between batches, a bound no task is below.
-    alignas(64) std::atomic<uint64_t> next_{0};
+    // The batch's number in the high 32 bits and its task count in the low, read in one
+    // step. Batches come in quick succession (a picture's slices): a thread that finished
+    // one looks for the next for a short while before it sleeps on wake_. Each in a cache
+    // line of its own: idle threads read batch_ all the time, the batch's threads write
+    // pending_.
+    alignas(64) std::atomic<uint64_t> batch_{0};
     std::atomic<const std::function<void(size_t)>*> task_{nullptr};
-    std::exception_ptr failure_;  // guarded by mutex_
+    std::atomic<bool> stopping_{false};
+    std::atomic<uint32_t> wake_{0};            // moved on, and waited on, at every batch
+    alignas(64) std::atomic<int> pending_{0};  // shares other than the caller's not yet run
+    // Per thread, the number of the last batch whose share was taken, by the thread or
+    // by the caller: whoever moves it to the batch's number runs the share.
+    struct alignas(64) Claim {
+        std::atomic<uint32_t> batch{0};
+    };
+    std::vector<Claim> claims_;
+    std::mutex failure_mutex_;
+    std::exception_ptr failure_;  // guarded by failure_mutex_
 
-    void work();  // takes tasks until none is left
-    void thread_main();
+    // Thread `index`'s tasks of a batch: index, index + threads, ...
+    void share(size_t index, size_t tasks, size_t threads);
+    // True when this call took thread index's share of batch `number`.
+    bool claim(size_t index, uint32_t number);
+    void thread_main(size_t index);
 };
 
 }  // namespace pc

@@ -24,6 +24,28 @@ TEST(Workers, EveryTaskOfEveryBatchRunsOnce) {
     }
 }
 
+// A task keeps its thread from batch to batch (the data it works on stays in that
+// core's cache); only the caller may stand in for a thread that has not woken yet.
+TEST(Workers, EachTaskKeepsItsThreadOrIsTheCallers) {
+    pc::Workers workers(4);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::vector<std::thread::id> first(8);
+    for (int batch = 0; batch < 200; ++batch) {
+        std::vector<std::thread::id> ran(8);
+        workers.run(8, [&](size_t i) { ran[i] = std::this_thread::get_id(); });
+        for (size_t i = 0; i < 8; ++i) {
+            if (i % 4 == 0) {
+                ASSERT_EQ(ran[i], caller) << i;
+            }
+            // A thread's tasks go together, to it or to the caller.
+            ASSERT_EQ(ran[i], ran[i % 4]) << "tasks " << i << " and " << i % 4 << " were split";
+            if (ran[i] == caller) continue;
+            if (first[i] == std::thread::id()) first[i] = ran[i];
+            ASSERT_EQ(ran[i], first[i]) << "task " << i << " moved to another thread in batch " << batch;
+        }
+    }
+}
+
 TEST(Workers, OneThreadIsTheCallers) {
     pc::Workers workers(1);
     const std::thread::id caller = std::this_thread::get_id();
