@@ -20,7 +20,7 @@ struct MachineConfig {
     int window_width = 640, window_height = 480;  // the window's size when it opens
     bool no_sound = false;        // sound goes to no audio device
     std::string record_audio;     // write what the machine played to this .wav, on machine time
-    int threads = 1;              // worker threads for the programs' parallel work; 0 = every core
+    int threads = 0;              // worker threads for the programs' parallel work; 0 = every core
     bool no_vga = false;          // the display combination call reports no colour VGA
     bool no_vesa = false;         // no VESA BIOS
     bool no_xms = false;          // no XMS driver

@@ -160,12 +160,6 @@ bool prepare_workers(Context& c, size_t count) {
     return true;
 }
 
-// Moves the reader n bits on.
-void skip_bits(Context& c, uint64_t n) {
-    for (; n > 32; n -= 32) flushbits(c, 32);
-    flushbits(c, int(n));
-}
-
 }  // namespace
 
 bool decode_picture_parallel(Context& c) {

@@ -137,6 +137,26 @@ bool peek_bytes(Context& c, std::vector<uint8_t>& out, size_t n) {
     return true;
 }
 
+void skip_bits(Context& c, uint64_t n) {
+    StreamState& st = c.stream;
+    if (n > uint64_t(st.nbits) + 64 && (st.nbits & 7) == 0) {
+        n -= uint64_t(st.nbits);
+        st.window = 0;
+        st.nbits = 0;
+        for (;;) {
+            const size_t k = size_t(std::min<uint64_t>(n / 8, st.block_len - st.block_pos));
+            st.block_pos += k;
+            st.loaded += k;
+            n -= 8 * uint64_t(k);
+            if (n < 64 || st.at_eof) break;
+            read_block(c);
+        }
+        refill_window(c);
+    }
+    for (; n > 32; n -= 32) flushbits(c, 32);
+    flushbits(c, int(n));
+}
+
 void initbits_memory(Context& c, const uint8_t* bytes, size_t n) {
     StreamState& s = c.stream;
     s.block.assign(bytes, bytes + n);

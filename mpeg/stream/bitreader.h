@@ -34,6 +34,10 @@ bool peek_bytes(Context& c, std::vector<uint8_t>& out, size_t n);
 // A reader over n >= 8 bytes in memory (a slice for a worker): zeros follow them, and
 // no end of file is ever reported.
 void initbits_memory(Context& c, const uint8_t* bytes, size_t n);
+// Moves the reader n bits on, over bytes the file is known to hold (looked at with
+// peek_bytes): whole bytes are stepped over in the block rather than shifted through
+// the window.
+void skip_bits(Context& c, uint64_t n);
 // Bit position of the next unconsumed bit from the start of the file.
 inline uint64_t bit_position(const Context& c) { return 8 * c.stream.loaded - uint64_t(c.stream.nbits); }
 

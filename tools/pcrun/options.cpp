@@ -98,7 +98,7 @@ const std::vector<Option> kOptions = {
      }},
     {"--no-sound", nullptr, "play sound to no audio device",
      [](pc::MachineConfig& c, const char*, std::string&) { c.no_sound = true; return true; }},
-    {"--threads", "N", "worker threads the programs may use (default 1: none besides the program's; 0: every core)",
+    {"--threads", "N", "worker threads the programs may use (default 0: every core; 1: none besides the program's)",
      [](pc::MachineConfig& c, const char* v, std::string& e) {
          uint32_t n = 0;
          if (!number(v, 0, 1024, n)) { e = "--threads takes a number from 0 to 1024"; return false; }
