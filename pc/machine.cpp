@@ -228,7 +228,9 @@ void Machine::sound_play(const SoundBlock& block, uint64_t at_us, uint64_t slack
 
 int Machine::worker_count() const { return workers_->count(); }
 
-void Machine::run_parallel(size_t tasks, const std::function<void(size_t)>& task) { workers_->run(tasks, task); }
+void Machine::run_parallel(size_t tasks, const std::function<void(size_t)>& task, double cost) {
+    workers_->run(tasks, task, cost);
+}
 
 void Machine::sound_stop() { sound_->stop(); }
 

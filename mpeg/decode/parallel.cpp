@@ -215,6 +215,9 @@ bool decode_picture_parallel(Context& c) {
         bands[k].range.store(Band::pack(first, i), std::memory_order_relaxed);
     }
     std::vector<size_t> decoded_last(tasks, Band::kNone);  // by each task
+    // The picture's work for the machine's choice of threads: its coded bytes, and a
+    // share for each macroblock (about as much time as a byte's on the bench streams).
+    const double cost = double(end) + 8.0 * double(mb_count);
     c.machine.run_parallel(tasks, [&](size_t k) {
         Context& w = *d.workers[k];
         auto decode = [&](size_t i) {
@@ -225,7 +228,7 @@ bool decode_picture_parallel(Context& c) {
         for (size_t i; (i = bands[k].take_first()) != Band::kNone;) decode(i);
         for (size_t other = (k + 1) % tasks; other != k; other = (other + 1) % tasks)
             for (size_t i; (i = bands[other].take_last()) != Band::kNone;) decode(i);
-    });
+    }, cost);
     for (const Slice& s : slices)
         if (!s.ok) return false;
 

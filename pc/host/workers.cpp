@@ -56,9 +56,14 @@ void wait_until(std::atomic<T>& word, Ready ready) {
     }
 }
 
+// The batch word: number, sharing threads, tasks.
+constexpr int kTaskBits = 20, kSharingBits = 11;
+constexpr uint64_t kTaskMask = (uint64_t(1) << kTaskBits) - 1, kSharingMask = (uint64_t(1) << kSharingBits) - 1;
+
 }  // namespace
 
-Workers::Workers(int threads) : count_(threads > 0 ? threads : usable_cores()) {}
+Workers::Workers(int threads)
+    : count_(std::min(threads > 0 ? threads : usable_cores(), int(kSharingMask))), choice_(count_) {}
 
 Workers::~Workers() {
     stopping_ = true;
@@ -100,15 +105,16 @@ void Workers::thread_main(size_t index) {
         // cannot end, nor the next begin, before the share is done.
         const uint64_t batch = batch_.load(std::memory_order_acquire);
         seen = uint32_t(batch >> 32);
-        const size_t tasks = size_t(uint32_t(batch));
-        if (index >= tasks || !claim(index, seen)) continue;
-        share(index, tasks, threads_.size() + 1);
+        const size_t tasks = size_t(batch & kTaskMask), sharing = size_t((batch >> kTaskBits) & kSharingMask);
+        if (index >= sharing || !claim(index, seen)) continue;
+        share(index, tasks, sharing);
         if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) pending_.notify_all();
     }
 }
 
-void Workers::run(size_t tasks, const std::function<void(size_t)>& task) {
-    if (count_ == 1 || tasks <= 1) {
+void Workers::run(size_t tasks, const std::function<void(size_t)>& task, double cost) {
+    // A batch too large for the batch word (none of the programs' is) runs on the caller.
+    if (count_ == 1 || tasks <= 1 || tasks > kTaskMask) {
         for (size_t i = 0; i < tasks; ++i) task(i);
         return;
     }
@@ -120,28 +126,45 @@ void Workers::run(size_t tasks, const std::function<void(size_t)>& task) {
             for (int i = 1; i < count_; ++i) threads_.emplace_back([this, i] { thread_main(size_t(i)); });
         } catch (const std::system_error&) {
         }
+        if (int(threads_.size()) + 1 < count_) choice_ = ThreadChoice(int(threads_.size()) + 1);
     }
-    const size_t threads = threads_.size() + 1, sharing = std::min(tasks, threads);
-    // Batches are a picture's slices: far fewer than 2^32 tasks.
     task_.store(&task, std::memory_order_release);
-    pending_.store(int(sharing - 1), std::memory_order_release);
-    const uint32_t number = uint32_t(batch_.load(std::memory_order_relaxed) >> 32) + 1;
-    batch_.store(uint64_t(number) << 32 | uint64_t(tasks), std::memory_order_release);
-    wake_.fetch_add(1, std::memory_order_acq_rel);
-    wake_.notify_all();
-    share(0, tasks, threads);
-    for (size_t i = 1; i < sharing; ++i)
-        if (claim(i, number)) {
-            share(i, tasks, threads);
-            pending_.fetch_sub(1, std::memory_order_acq_rel);
-        }
-    wait_until(pending_, [&] { return pending_.load(std::memory_order_acquire) == 0; });
+    if (cost <= 0) {
+        run_on(tasks, threads_.size() + 1);
+    } else {
+        const auto now = std::chrono::steady_clock::now();
+        if (last_.threads > 0)
+            choice_.record(last_.threads, last_.cost, std::chrono::duration<double>(now - last_.start).count());
+        last_ = {choice_.next(), cost, now};
+        run_on(tasks, size_t(last_.threads));
+    }
     std::exception_ptr failure;
     {
         std::lock_guard<std::mutex> lock(failure_mutex_);
         std::swap(failure, failure_);
     }
     if (failure) std::rethrow_exception(failure);
+}
+
+void Workers::run_on(size_t tasks, size_t threads) {
+    if (threads <= 1) {
+        share(0, tasks, 1);
+        return;
+    }
+    const size_t sharing = std::min(tasks, threads);
+    pending_.store(int(sharing - 1), std::memory_order_release);
+    const uint32_t number = uint32_t(batch_.load(std::memory_order_relaxed) >> 32) + 1;
+    batch_.store(uint64_t(number) << 32 | uint64_t(sharing) << kTaskBits | (uint64_t(tasks) & kTaskMask),
+                 std::memory_order_release);
+    wake_.fetch_add(1, std::memory_order_acq_rel);
+    wake_.notify_all();
+    share(0, tasks, sharing);
+    for (size_t i = 1; i < sharing; ++i)
+        if (claim(i, number)) {
+            share(i, tasks, sharing);
+            pending_.fetch_sub(1, std::memory_order_acq_rel);
+        }
+    wait_until(pending_, [&] { return pending_.load(std::memory_order_acquire) == 0; });
 }
 
 }  // namespace pc

@@ -2,6 +2,7 @@
 // that run the tasks of one batch at a time, the calling thread taking its share.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+#include "pc/host/thread_choice.h"
 
 namespace pc {
 
@@ -28,14 +30,18 @@ public:
     // by the caller instead (waking a sleeping thread can take longer than the tasks).
     // An exception a task throws is thrown here once the batch is over (the first one;
     // the rest of the batch still runs).
-    void run(size_t tasks, const std::function<void(size_t)>& task);
+    // cost > 0: how much work the batch is, in a unit whose time on one thread is about
+    // the same for every batch of the caller's: the batch then runs on the number of
+    // threads that has been the fastest per unit lately (ThreadChoice), and thread i mod
+    // that number runs task i. Batches of no cost use every thread.
+    void run(size_t tasks, const std::function<void(size_t)>& task, double cost = 0);
 
 private:
     int count_;
     std::vector<std::thread> threads_;  // started by the first batch of more than one task
     bool started_ = false;
-    // The batch's number in the high 32 bits and its task count in the low, read in one
-    // step. Batches come in quick succession (a picture's slices): a thread that finished
+    // The batch's number in the high 32 bits, the threads sharing it (11 bits) and its
+    // task count (20 bits) in the low, read in one step. Batches come in quick succession (a picture's slices): a thread that finished
     // one looks for the next for a short while before it sleeps on wake_. Each in a cache
     // line of its own: idle threads read batch_ all the time, the batch's threads write
     // pending_.
@@ -50,11 +56,20 @@ private:
         std::atomic<uint32_t> batch{0};
     };
     std::vector<Claim> claims_;
+    ThreadChoice choice_;
+    // The last batch of a cost, timed to the start of the next.
+    struct Timed {
+        int threads = 0;
+        double cost = 0;
+        std::chrono::steady_clock::time_point start;
+    } last_;
     std::mutex failure_mutex_;
     std::exception_ptr failure_;  // guarded by failure_mutex_
 
     // Thread `index`'s tasks of a batch: index, index + threads, ...
     void share(size_t index, size_t tasks, size_t threads);
+    // The batch on `threads` of them, the caller's share included.
+    void run_on(size_t tasks, size_t threads);
     // True when this call took thread index's share of batch `number`.
     bool claim(size_t index, uint32_t number);
     void thread_main(size_t index);

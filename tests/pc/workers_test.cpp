@@ -16,9 +16,13 @@ TEST(Workers, EveryTaskOfEveryBatchRunsOnce) {
         EXPECT_EQ(workers.count(), threads);
         for (size_t tasks : {0, 1, 3, 100}) {
             for (int batch = 0; batch < 20; ++batch) {
-                std::vector<std::atomic<int>> runs(tasks);
-                workers.run(tasks, [&](size_t i) { runs[i].fetch_add(1); });
-                for (size_t i = 0; i < tasks; ++i) ASSERT_EQ(runs[i].load(), 1) << threads << " " << tasks << " " << i;
+                // Batches of a cost run on as many threads as the pool chooses.
+                for (double cost : {0.0, 1.0}) {
+                    std::vector<std::atomic<int>> runs(tasks);
+                    workers.run(tasks, [&](size_t i) { runs[i].fetch_add(1); }, cost);
+                    for (size_t i = 0; i < tasks; ++i)
+                        ASSERT_EQ(runs[i].load(), 1) << threads << " " << tasks << " " << i << " " << cost;
+                }
             }
         }
     }

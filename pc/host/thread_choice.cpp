@@ -1,0 +1,51 @@
+#include "pc/host/thread_choice.h"
+#include <algorithm>
+
+namespace pc {
+
+namespace {
+
+// One batch in about kExplore, drawn at random, runs on a neighbouring number of
+// threads: often enough to follow a host whose load changes within seconds, rare enough
+// that a number several times as slow costs a few percent.
+constexpr uint32_t kExplore = 32;
+// Weight of the newest batch in a number's rate: a few batches of one kind (I, P or B
+// pictures), or one that waited for a core, must not decide alone.
+constexpr double kWeight = 0.2;
+
+}  // namespace
+
+ThreadChoice::ThreadChoice(int threads) {
+    for (int n = std::max(1, threads);; n /= 2) {
+        levels_.push_back(n);
+        if (n == 1) break;
+    }
+    rates_.assign(levels_.size(), -1.0);
+    // From one thread upwards: more threads are tried one step at a time, and kept only
+    // where they pay.
+    best_ = levels_.size() - 1;
+}
+
+int ThreadChoice::next() {
+    // A fixed sequence of draws, so that the looks elsewhere do not fall on the same
+    // kind of picture of a regular group every time.
+    random_ = random_ * 1664525u + 1013904223u;
+    if (levels_.size() == 1 || (random_ >> 16) % kExplore != 0) return levels_[best_];
+    // A neighbour: the next number up or down (a number far from the best costs the
+    // most to try).
+    size_t other = best_ == 0 ? 1 : best_ + 1 == levels_.size() ? best_ - 1 : (random_ >> 8) & 1 ? best_ + 1 : best_ - 1;
+    return levels_[other];
+}
+
+void ThreadChoice::record(int threads, double cost, double seconds) {
+    if (cost <= 0 || seconds < 0) return;
+    const auto at = std::find(levels_.begin(), levels_.end(), threads);
+    if (at == levels_.end()) return;
+    double& rate = rates_[size_t(at - levels_.begin())];
+    const double sample = seconds / cost;
+    rate = rate < 0 ? sample : rate + kWeight * (sample - rate);
+    for (size_t i = 0; i < levels_.size(); ++i)
+        if (rates_[i] >= 0 && (rates_[best_] < 0 || rates_[i] < rates_[best_])) best_ = i;
+}
+
+}  // namespace pc

@@ -1,0 +1,58 @@
+// The choice of threads on model hosts: it settles where a batch is fastest per unit of
+// work, and moves when the host changes.
+#include <gtest/gtest.h>
+#include <cmath>
+#include <functional>
+#include <map>
+#include "pc/host/thread_choice.h"
+
+namespace {
+
+// Seconds per unit of work on `threads` threads, on a model host.
+using Host = std::function<double(int threads)>;
+
+// Runs `batches` batches of cost 1 to 3 (pictures differ) and returns how often each
+// number of threads ran the last `counted` of them.
+std::map<int, int> settle(pc::ThreadChoice& choice, const Host& host, int batches, int counted) {
+    std::map<int, int> used;
+    for (int b = 0; b < batches; ++b) {
+        const int threads = choice.next();
+        const double cost = 1 + b % 3;
+        choice.record(threads, cost, cost * host(threads));
+        if (b >= batches - counted) ++used[threads];
+    }
+    return used;
+}
+
+TEST(ThreadChoice, SettlesOnTheFastestNumber) {
+    struct Case {
+        const char* host;
+        Host rate;
+        int best;
+    };
+    const Case cases[] = {
+        {"every thread pays", [](int n) { return 1.0 / n; }, 16},
+        {"threads wait for cores", [](int n) { return double(n); }, 1},
+        {"four cores free", [](int n) { return 1.0 + std::abs(std::log2(double(n)) - 2.0); }, 4},
+    };
+    for (const Case& c : cases) {
+        pc::ThreadChoice choice(16);
+        auto used = settle(choice, c.rate, 3000, 1000);
+        EXPECT_GE(used[c.best], 900) << c.host;
+    }
+}
+
+TEST(ThreadChoice, FollowsAHostThatGetsBusy) {
+    pc::ThreadChoice choice(8);
+    settle(choice, [](int n) { return 1.0 / n; }, 2000, 0);
+    auto used = settle(choice, [](int n) { return double(n); }, 2000, 1000);
+    EXPECT_GE(used[1], 900);
+}
+
+TEST(ThreadChoice, OneThreadIsTheOnlyChoiceOfOne) {
+    pc::ThreadChoice choice(1);
+    auto used = settle(choice, [](int n) { return 1.0 / n; }, 100, 100);
+    EXPECT_EQ(used[1], 100);
+}
+
+}  // namespace
