@@ -67,8 +67,10 @@ Workers::Workers(int threads)
 
 Workers::~Workers() {
     stopping_ = true;
-    wake_.fetch_add(1, std::memory_order_acq_rel);
-    wake_.notify_all();
+    for (Seat& seat : seats_) {
+        seat.wake.fetch_add(1, std::memory_order_acq_rel);
+        seat.wake.notify_one();
+    }
     for (std::thread& t : threads_) t.join();
 }
 
@@ -85,7 +87,7 @@ void Workers::share(size_t index, size_t tasks, size_t threads) {
 }
 
 bool Workers::claim(size_t index, uint32_t number) {
-    std::atomic<uint32_t>& taken = claims_[index].batch;
+    std::atomic<uint32_t>& taken = seats_[index].taken;
     uint32_t last = taken.load(std::memory_order_acquire);
     // Batch numbers wrap; the share is free while the last one taken is an earlier batch.
     while (int32_t(last - number) < 0)
@@ -94,19 +96,19 @@ bool Workers::claim(size_t index, uint32_t number) {
 }
 
 void Workers::thread_main(size_t index) {
-    uint32_t seen = 0;
+    std::atomic<uint32_t>& wake = seats_[index].wake;
+    uint32_t woken = 0;
     for (;;) {
-        wait_until(wake_, [&] {
-            return stopping_.load() || uint32_t(batch_.load(std::memory_order_acquire) >> 32) != seen;
-        });
+        wait_until(wake, [&] { return stopping_.load() || wake.load(std::memory_order_acquire) != woken; });
         if (stopping_) return;
-        // The number and the count come together: a thread that slept through batches
-        // takes the current one's as they are. A batch in which it claimed its share
-        // cannot end, nor the next begin, before the share is done.
+        woken = wake.load(std::memory_order_acquire);
+        // The batch as it is now: a thread woken late, whose share the caller took,
+        // finds a later batch, in which it may have no share. A batch in which it claimed
+        // its share cannot end, nor the next begin, before the share is done.
         const uint64_t batch = batch_.load(std::memory_order_acquire);
-        seen = uint32_t(batch >> 32);
+        const uint32_t number = uint32_t(batch >> 32);
         const size_t tasks = size_t(batch & kTaskMask), sharing = size_t((batch >> kTaskBits) & kSharingMask);
-        if (index >= sharing || !claim(index, seen)) continue;
+        if (index >= sharing || !claim(index, number)) continue;
         share(index, tasks, sharing);
         if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) pending_.notify_all();
     }
@@ -120,7 +122,7 @@ void Workers::run(size_t tasks, const std::function<void(size_t)>& task, double 
     }
     if (!started_) {
         started_ = true;
-        claims_ = std::vector<Claim>(size_t(count_));
+        seats_ = std::vector<Seat>(size_t(count_));
         // A host that cannot start them all (a memory limit) runs the batches on fewer.
         try {
             for (int i = 1; i < count_; ++i) threads_.emplace_back([this, i] { thread_main(size_t(i)); });
@@ -156,8 +158,10 @@ void Workers::run_on(size_t tasks, size_t threads) {
     const uint32_t number = uint32_t(batch_.load(std::memory_order_relaxed) >> 32) + 1;
     batch_.store(uint64_t(number) << 32 | uint64_t(sharing) << kTaskBits | (uint64_t(tasks) & kTaskMask),
                  std::memory_order_release);
-    wake_.fetch_add(1, std::memory_order_acq_rel);
-    wake_.notify_all();
+    for (size_t i = 1; i < sharing; ++i) {
+        seats_[i].wake.fetch_add(1, std::memory_order_acq_rel);
+        seats_[i].wake.notify_one();
+    }
     share(0, tasks, sharing);
     for (size_t i = 1; i < sharing; ++i)
         if (claim(i, number)) {

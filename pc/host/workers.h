@@ -41,21 +41,21 @@ private:
     std::vector<std::thread> threads_;  // started by the first batch of more than one task
     bool started_ = false;
     // The batch's number in the high 32 bits, the threads sharing it (11 bits) and its
-    // task count (20 bits) in the low, read in one step. Batches come in quick succession (a picture's slices): a thread that finished
-    // one looks for the next for a short while before it sleeps on wake_. Each in a cache
-    // line of its own: idle threads read batch_ all the time, the batch's threads write
-    // pending_.
+    // task count (20 bits) in the low, read in one step. In a cache line of its own, as is
+    // pending_, which the batch's threads write.
     alignas(64) std::atomic<uint64_t> batch_{0};
     std::atomic<const std::function<void(size_t)>*> task_{nullptr};
     std::atomic<bool> stopping_{false};
-    std::atomic<uint32_t> wake_{0};            // moved on, and waited on, at every batch
     alignas(64) std::atomic<int> pending_{0};  // shares other than the caller's not yet run
-    // Per thread, the number of the last batch whose share was taken, by the thread or
-    // by the caller: whoever moves it to the batch's number runs the share.
-    struct alignas(64) Claim {
-        std::atomic<uint32_t> batch{0};
+    // Per thread: the number of the last batch whose share was taken, by the thread or by
+    // the caller (whoever moves it to the batch's number runs the share), and the word the
+    // thread waits on, moved on for each batch it has a share in: a thread with no share
+    // is left asleep, or spinning out the short while after its last share.
+    struct alignas(64) Seat {
+        std::atomic<uint32_t> taken{0};
+        std::atomic<uint32_t> wake{0};
     };
-    std::vector<Claim> claims_;
+    std::vector<Seat> seats_;
     ThreadChoice choice_;
     // The last batch of a cost, timed to the start of the next.
     struct Timed {
