@@ -12,10 +12,12 @@ namespace {
 // Where a prediction goes: added into a block (prediction - 128 per sample), or, for a
 // block with no coded residual, stored as the pixels themselves, which is what adding it
 // to zeros and storing the block would give.
+// Two words, so that it is passed in registers to the routines below.
 struct target {
-    int16_t* block;
-    uint8_t* dst;
+    void* at;  // the block, or the first pixel
     int dst_stride;
+    int16_t* block() const { return static_cast<int16_t*>(at); }
+    uint8_t* dst() const { return static_cast<uint8_t*>(at); }
 };
 
 }  // namespace
@@ -129,12 +131,12 @@ template <bool Store>
 
 void form_prediction(const DecoderState& d, int16_t* block, int comp, int bx, int by, int h_forw,
                      int v_forw, int h_back, int v_back, int use_forw, int use_back) {
-    predict<false>(d, {block, nullptr, 0}, comp, bx, by, h_forw, v_forw, h_back, v_back, use_forw, use_back);
+    predict<false>(d, {block, 0}, comp, bx, by, h_forw, v_forw, h_back, v_back, use_forw, use_back);
 }
 
 void store_prediction(const DecoderState& d, uint8_t* dst, int dst_stride, int comp, int bx, int by,
                       int h_forw, int v_forw, int h_back, int v_back, int use_forw, int use_back) {
-    predict<true>(d, {nullptr, dst, dst_stride}, comp, bx, by, h_forw, v_forw, h_back, v_back, use_forw,
+    predict<true>(d, {dst, dst_stride}, comp, bx, by, h_forw, v_forw, h_back, v_back, use_forw,
                   use_back);
 }
 
@@ -167,7 +169,7 @@ template <int N>
 [[gnu::always_inline]] inline void run(const planned& p, const uint8_t* forw, const uint8_t* back, int width,
                                        uint8_t* dst, int dst_stride) {
     using r = routines<N, true>;
-    const target t{nullptr, dst, dst_stride};
+    const target t{dst, dst_stride};
     if (p.forw_at >= 0 && p.back_at >= 0) {
         const auto& e = r::two[p.halves_f * 4 + p.halves_b];
         if (e.swap) e.routine(t, back + p.back_at, width, forw + p.forw_at, width);

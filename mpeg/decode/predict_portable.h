@@ -16,8 +16,8 @@ inline int sample(const uint8_t* s, int stride, int k) {
 
 template <bool Store>
 inline void put_sample(target& t, int r, int k, int p) {
-    if constexpr (Store) t.dst[r * t.dst_stride + k] = uint8_t(p);
-    else t.block[8 * r + k] = int16_t(t.block[8 * r + k] + p - 128);
+    if constexpr (Store) t.dst()[r * t.dst_stride + k] = uint8_t(p);
+    else t.block()[8 * r + k] = int16_t(t.block()[8 * r + k] + p - 128);
 }
 
 template <int N, int H, int V, bool Store>

@@ -49,8 +49,8 @@ inline void add_row(int16_t* block, __m128i p8) {
 
 template <int N, bool Store>
 inline void put_row(target& t, int r, __m128i p) {
-    uint8_t* dst = t.dst + r * t.dst_stride;
-    if constexpr (!Store) add_row(t.block + 8 * r, p);
+    uint8_t* dst = t.dst() + r * t.dst_stride;
+    if constexpr (!Store) add_row(t.block() + 8 * r, p);
     else if constexpr (N == 8) _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), p);
     else _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), p);
 }
