@@ -5,11 +5,27 @@
 #include "mpeg/decode/reconstruct.h"
 #include "mpeg/decode/vlc_tables.h"
 #include "mpeg/player/console.h"
+#include "mpeg/simd.h"
 #include "mpeg/stream/bitreader.h"
 
 namespace torvo {
 
 namespace {
+
+// A block's 64 coefficients set to zero (the block is 16-byte aligned): eight vector
+// stores written out, where a memset of this size, or a loop the compiler takes for
+// one, is a rep stos that is slow to start.
+inline void clear_block(int16_t* block) {
+#if TORVO_SSE2
+    __m128i* p = reinterpret_cast<__m128i*>(block);
+    const __m128i zero = _mm_setzero_si128();
+    _mm_store_si128(p, zero), _mm_store_si128(p + 1, zero), _mm_store_si128(p + 2, zero);
+    _mm_store_si128(p + 3, zero), _mm_store_si128(p + 4, zero), _mm_store_si128(p + 5, zero);
+    _mm_store_si128(p + 6, zero), _mm_store_si128(p + 7, zero);
+#else
+    std::memset(block, 0, 64 * sizeof(int16_t));
+#endif
+}
 
 // One motion vector (horizontal, then vertical) and its traces; false when a code was
 // invalid. dir names the direction in the traces: "forw" or "back".
@@ -73,7 +89,7 @@ bool read_macroblock(Context& c) {
     for (int b = 0; b < 6; ++b) {
         int16_t* block = d.mb_blocks[b];
         if (d.cbp & (32 >> b)) {
-            std::memset(block, 0, 64 * sizeof(int16_t));
+            clear_block(block);
             decode_dequantised_block(c, b, intra, block);
             if (d.decode_error) return false;
             idct_placed_block(d, block);
