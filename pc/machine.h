@@ -83,9 +83,11 @@ public:
     // run_parallel runs task(0) .. task(tasks - 1) on up to worker_count() threads, the
     // caller's among them, and returns when all have ended; tasks must not call the machine.
     // Task i runs on the same thread in every batch. cost: how much work the batch is, in
-    // a unit whose one-thread time is about the same from batch to batch; the machine then
-    // uses as many threads as have lately been the fastest per unit (fewer when the host
-    // is busy), every thread when it is 0.
+    // a unit whose one-thread time is about the same from batch to batch; a machine of
+    // every core then uses as many threads as have lately been the fastest per unit
+    // (fewer when the host is busy), and as many as those batches now use, untimed, when it
+    // is negative (work of another kind between them). A cost of 0, or a machine of a
+    // number of threads given, uses every thread.
     int worker_count() const;
     void run_parallel(size_t tasks, const std::function<void(size_t)>& task, double cost = 0);
 

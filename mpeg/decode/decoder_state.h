@@ -74,6 +74,7 @@ struct DecoderState {
     frame_store spare;
     std::unique_ptr<uint8_t[]> spare_memory;
     std::vector<std::unique_ptr<Context>> workers;
+    std::vector<uint8_t> picture_bytes;  // the picture the workers decode, kept for its capacity
     int32_t pictures_on_workers = 0;  // counted for the tests
 
     // Test hook: called with every (row_y, nlines) that goes to output_rows.

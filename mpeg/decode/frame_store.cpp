@@ -93,12 +93,18 @@ void finish_picture(Context& c, const frame_store& picture) {
     const bool b_picture = params(c).pict_type == 3;
     uint8_t* const rows[3] = {d.row_buf_y, d.row_buf_cb, d.row_buf_cr};
     // A B picture's rows go out from the row buffers: these point into the picture
-    // meanwhile, and back at the buffers however the output ends.
+    // meanwhile, and back at the buffers however the output ends, as do the lines
+    // converted ahead.
     struct Restore {
-        DecoderState& d;
+        Context& c;
         uint8_t* const* rows;
-        ~Restore() { d.row_buf_y = rows[0], d.row_buf_cb = rows[1], d.row_buf_cr = rows[2]; }
-    } restore{d, rows};
+        ~Restore() {
+            DecoderState& d = c.decoder;
+            d.row_buf_y = rows[0], d.row_buf_cb = rows[1], d.row_buf_cr = rows[2];
+            convert_rows_ahead_end(c);
+        }
+    } restore{c, rows};
+    convert_rows_ahead(c, b_picture ? picture : d.old_ref);
     for (int row = 0; row < d.mb_height; ++row) {
         const int y = 16 * row;
         if (b_picture) {

@@ -35,7 +35,9 @@ struct Slice {
 bool gather_picture(Context& c, std::vector<uint8_t>& bytes, size_t& end, std::vector<Slice>& slices) {
     bytes.clear();
     slices.clear();
-    size_t scanned = 0, want = 64 * 1024;
+    // Looked at in steps that double from a few kilobytes: a sparsely coded picture is
+    // not copied along with the 64 KB after it.
+    size_t scanned = 0, want = 4096;
     for (;;) {
         if (!peek_bytes(c, bytes, want)) return false;
         const uint8_t* p = bytes.data();
@@ -167,7 +169,7 @@ bool decode_picture_parallel(Context& c) {
     const int threads = c.machine.worker_count();
     if (threads < 2 || c.settings.verbose > 0 || (bit_position(c) & 7) != 0 || !is_slice_start_code(showbits(c, 32)))
         return false;
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t>& bytes = d.picture_bytes;
     std::vector<Slice> slices;
     size_t end = 0;
     try {
@@ -175,16 +177,18 @@ bool decode_picture_parallel(Context& c) {
     } catch (const std::bad_alloc&) {
         return false;  // what was read ahead stays for the slice loop
     }
+    // The picture's work for the machine's choice of threads: its coded bytes, and a
+    // share for each macroblock (about as much time as a byte's on the bench streams).
+    const int32_t mb_count = int32_t(d.mb_width) * d.mb_height;
+    const double cost = double(end) + 8.0 * double(mb_count);
     // A batch costs the threads' waking and waiting, tens of microseconds: each worker is
     // given at least kTaskMacroblocks of the picture, and a small picture stays on one.
     constexpr int32_t kTaskMacroblocks = 100;
-    const size_t tasks = std::min({size_t(threads), slices.size(),
-                                   size_t(int32_t(d.mb_width) * d.mb_height / kTaskMacroblocks)});
+    const size_t tasks = std::min({size_t(threads), slices.size(), size_t(mb_count / kTaskMacroblocks)});
     if (tasks < 2 || !prepare_workers(c, tasks)) return false;
 
     // Each slice's share of the macroblocks: up to where the next one starts. They must
     // cover the picture in order; a gap or an overlap is the slice loop's to handle.
-    const int32_t mb_count = int32_t(d.mb_width) * d.mb_height;
     for (size_t i = 0; i < slices.size(); ++i) {
         Context& w = *d.workers[0];
         w.stream.stream_params = c.stream.stream_params;
@@ -215,9 +219,6 @@ bool decode_picture_parallel(Context& c) {
         bands[k].range.store(Band::pack(first, i), std::memory_order_relaxed);
     }
     std::vector<size_t> decoded_last(tasks, Band::kNone);  // by each task
-    // The picture's work for the machine's choice of threads: its coded bytes, and a
-    // share for each macroblock (about as much time as a byte's on the bench streams).
-    const double cost = double(end) + 8.0 * double(mb_count);
     c.machine.run_parallel(tasks, [&](size_t k) {
         Context& w = *d.workers[k];
         auto decode = [&](size_t i) {

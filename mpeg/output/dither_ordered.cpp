@@ -19,7 +19,9 @@ constexpr int kLumaBias = 8;     // luma_quant covers -8..263
 constexpr int kChromaBias = 32;  // chroma_quant covers -32..287
 constexpr int kPhaseSize = 3 * 256;  // luma, Cb and Cr parts of one dither phase
 
-void build_tables(Context& c) {
+}  // namespace
+
+void build_ordered_tables(Context& c) {
     OutputState& o = c.output;
     try {
         o.luma_quant.assign(272, 0);
@@ -54,6 +56,8 @@ void build_tables(Context& c) {
     }
     o.ordered_ready = true;
 }
+
+namespace {
 
 // One pixel of phase table t: luma y, chroma cb and cr.
 inline uint8_t ordered_pixel(const uint8_t* t, int y, int cb, int cr) {
@@ -90,15 +94,22 @@ inline void ordered_pixels(const uint8_t* t, const uint8_t* y, const uint8_t* cb
 
 namespace torvo {
 
-void dither_ordered(Context& c, const RowSource& src, int first_row, int count) {
-    if (!c.output.ordered_ready) build_tables(c);
-    const uint8_t* phases = c.output.ordered_phases.data();
+void ordered_line(const Context& c, const RowSource& src, int j, int r, uint8_t* out) {
     const OrderedLines lines(kDitherMatrix, c.settings.restricted_range == Palette::restricted_range);
+    lines.line(c.output.ordered_phases.data() + (r & 3) * 4 * kPhaseSize, r, src.luma(j), src.chroma_b(j),
+               src.chroma_r(j), out, src.width);
+}
+
+void dither_ordered(Context& c, const RowSource& src, int first_row, int count) {
+    if (!c.output.ordered_ready) build_ordered_tables(c);
     for (int j = 0; j < count; ++j) {
-        int r = first_row + j;
-        uint8_t* line = begin_line(c, size_t(src.width));
-        lines.line(phases + (r & 3) * 4 * kPhaseSize, r, src.luma(j), src.chroma_b(j), src.chroma_r(j), line,
-                   src.width);
+        const int r = first_row + j;
+        const uint8_t* line = line_ahead(c, r);
+        if (!line) {
+            uint8_t* fresh = begin_line(c, size_t(src.width));
+            ordered_line(c, src, j, r, fresh);
+            line = fresh;
+        }
         emit_line(c, line, size_t(src.width), r);
     }
 }

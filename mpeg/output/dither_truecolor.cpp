@@ -40,15 +40,21 @@ void truecolor_pixels(const uint8_t* y, const uint8_t* cbp, const uint8_t* crp, 
 
 namespace torvo {
 
+void truecolor_line(const Context&, const RowSource& src, int j, int, uint8_t* out) {
+    truecolor_line(src.luma(j), src.chroma_b(j), src.chroma_r(j), out, src.width);
+}
+
 void dither_truecolor(Context& c, const RowSource& src, int first_row, int count) {
     size_t bytes = size_t(src.width) * 3;
     for (int j = 0; j < count; ++j) {
-        const uint8_t* y = src.luma(j);
-        const uint8_t* cbp = src.chroma_b(j);
-        const uint8_t* crp = src.chroma_r(j);
-        uint8_t* line = begin_line(c, bytes);
-        truecolor_line(y, cbp, crp, line, src.width);
-        emit_line(c, line, bytes, first_row + j);
+        const int r = first_row + j;
+        const uint8_t* line = line_ahead(c, r);
+        if (!line) {
+            uint8_t* fresh = begin_line(c, bytes);
+            truecolor_line(c, src, j, r, fresh);
+            line = fresh;
+        }
+        emit_line(c, line, bytes, r);
     }
 }
 

@@ -20,6 +20,17 @@ struct RowSource {
     const uint8_t* chroma_r(int j) const { return cr + ptrdiff_t(j / 2) * c_stride; }
 };
 
+// Line j of src, picture row r, in the ordered dither (its tables built) or in true
+// colour: what the method writes for it, to out. They read the context and change
+// nothing, so the worker threads convert lines with them side by side.
+void ordered_line(const Context& c, const RowSource& src, int j, int r, uint8_t* out);
+void truecolor_line(const Context& c, const RowSource& src, int j, int r, uint8_t* out);
+void build_ordered_tables(Context& c);
+// The line converted ahead for picture row r (nullptr when there is none).
+inline const uint8_t* line_ahead(const Context& c, int r) {
+    return r < c.output.ahead_rows ? c.output.ahead.data() + size_t(r) * c.output.ahead_bytes : nullptr;
+}
+
 void dither_ordered(Context& c, const RowSource& src, int first_row, int count);
 void dither_fs2(Context& c, const RowSource& src, int first_row, int count);
 void dither_fs4(Context& c, const RowSource& src, int first_row, int count);

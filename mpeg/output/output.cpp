@@ -1,6 +1,7 @@
 // Output set-up, and the rows due for display handed to the method chosen with -d.
 #include "mpeg/output/output.h"
 #include <algorithm>
+#include <new>
 #include "mpeg/adapter/adapter.h"
 #include "mpeg/audio/audio.h"
 #include "mpeg/output/methods.h"
@@ -48,6 +49,40 @@ static void pace_picture(Context& c) {
     audio_picture_shown(c, o.last_picture_us);
     c.machine.service();
 }
+
+void convert_rows_ahead(Context& c, const frame_store& shown) {
+    const DecoderState& d = c.decoder;
+    OutputState& o = c.output;
+    const Dither method = c.settings.dither;
+    if (c.machine.worker_count() < 2 || (method != Dither::ordered && method != Dither::truecolor) || !shown.y)
+        return;
+    RowSource src;
+    src.y = shown.y, src.cb = shown.cb, src.cr = shown.cr;
+    src.width = std::min(picture_width(c), int(d.coded_width));
+    src.y_stride = d.coded_width;
+    src.c_stride = d.coded_width / 2;
+    const int rows = std::min(int(c.stream.stream_params.vertical_size), int(d.coded_height));
+    if (src.width <= 0 || rows <= 0) return;
+    const size_t bytes = size_t(src.width) * (method == Dither::truecolor ? 3 : 1);
+    try {
+        o.ahead.resize(bytes * size_t(rows));
+    } catch (const std::bad_alloc&) {
+        return;  // the lines are converted as they go out
+    }
+    if (method == Dither::ordered && !o.ordered_ready) build_ordered_tables(c);
+    auto convert = method == Dither::truecolor ? truecolor_line : ordered_line;
+    // A band of rows per task, on as many threads as the decoder's pictures use.
+    const size_t tasks = size_t(std::max(1, std::min(c.machine.worker_count(), rows / 16)));
+    const Context& reader = c;
+    c.machine.run_parallel(tasks, [&](size_t k) {
+        const int first = int(k * size_t(rows) / tasks), end = int((k + 1) * size_t(rows) / tasks);
+        for (int r = first; r < end; ++r) convert(reader, src, r, r, o.ahead.data() + size_t(r) * bytes);
+    }, -1);
+    o.ahead_rows = rows;
+    o.ahead_bytes = bytes;
+}
+
+void convert_rows_ahead_end(Context& c) { c.output.ahead_rows = 0; }
 
 void output_rows(Context& c, int row_y, int nlines) {
     const DecoderState& d = c.decoder;

@@ -29,6 +29,12 @@ struct OutputState {
 
     // A picture line when there is no screen line buffer.
     std::vector<uint8_t> scratch_line;
+    // The lines of the picture going out, converted at once on the worker threads by a
+    // method whose lines depend only on their own rows: ahead_rows of them (0: none),
+    // ahead_bytes each.
+    std::vector<uint8_t> ahead;
+    int ahead_rows = 0;
+    size_t ahead_bytes = 0;
 
     // Screen pacing: machine time (us) at which the last picture started on screen.
     bool paced = false;

@@ -17,6 +17,8 @@ public:
     explicit ThreadChoice(int threads);
     // Threads for the next batch.
     int next();
+    // The number the batches run on now, with no look elsewhere.
+    int current() const { return levels_[best_]; }
     // What a batch on `threads` of them took: `seconds` for `cost` units of work (from
     // its start to the next batch's, the caller's own work between them included: the
     // threads waiting for a core slow that down too).

@@ -63,7 +63,9 @@ constexpr uint64_t kTaskMask = (uint64_t(1) << kTaskBits) - 1, kSharingMask = (u
 }  // namespace
 
 Workers::Workers(int threads)
-    : count_(std::min(threads > 0 ? threads : usable_cores(), int(kSharingMask))), choice_(count_) {}
+    : count_(std::min(threads > 0 ? threads : usable_cores(), int(kSharingMask))),
+      choosing_(threads <= 0),
+      choice_(count_) {}
 
 Workers::~Workers() {
     stopping_ = true;
@@ -131,8 +133,10 @@ void Workers::run(size_t tasks, const std::function<void(size_t)>& task, double 
         if (int(threads_.size()) + 1 < count_) choice_ = ThreadChoice(int(threads_.size()) + 1);
     }
     task_.store(&task, std::memory_order_release);
-    if (cost <= 0) {
+    if (cost == 0 || !choosing_) {
         run_on(tasks, threads_.size() + 1);
+    } else if (cost < 0) {
+        run_on(tasks, size_t(choice_.current()));
     } else {
         const auto now = std::chrono::steady_clock::now();
         if (last_.threads > 0)

@@ -16,7 +16,8 @@ namespace pc {
 
 class Workers {
 public:
-    // threads: how many run a batch, the caller included; 0 = every core the process may use.
+    // threads: how many run a batch, the caller included; 0 = every core the process may
+    // use, of which batches of a cost take as many as pay (see run).
     explicit Workers(int threads);
     ~Workers();
     Workers(const Workers&) = delete;
@@ -31,13 +32,15 @@ public:
     // An exception a task throws is thrown here once the batch is over (the first one;
     // the rest of the batch still runs).
     // cost > 0: how much work the batch is, in a unit whose time on one thread is about
-    // the same for every batch of the caller's: the batch then runs on the number of
-    // threads that has been the fastest per unit lately (ThreadChoice), and thread i mod
-    // that number runs task i. Batches of no cost use every thread.
+    // the same for every batch of the caller's: on a pool of every core the batch then
+    // runs on the number of threads that has been the fastest per unit lately
+    // (ThreadChoice), and thread i mod that number runs task i. A negative cost: as many
+    // threads as those batches now use, untimed. A pool of a number given uses them all.
     void run(size_t tasks, const std::function<void(size_t)>& task, double cost = 0);
 
 private:
     int count_;
+    bool choosing_;  // every core: batches of a cost use as many as pay
     std::vector<std::thread> threads_;  // started by the first batch of more than one task
     bool started_ = false;
     // The batch's number in the high 32 bits, the threads sharing it (11 bits) and its
