@@ -107,14 +107,16 @@ bool find_start_code(Context& c) {
 
 bool peek_bytes(Context& c, std::vector<uint8_t>& out, size_t n) {
     StreamState& s = c.stream;
-    if (s.system.active || s.at_eof || s.input_file < 0 || (s.nbits & 7) != 0) return false;
+    if (s.at_eof || s.input_file < 0 || (s.nbits & 7) != 0) return false;
     const size_t in_window = size_t(s.nbits) / 8, in_block = s.block_len - s.block_pos;
     while (!s.ahead_eof && in_window + in_block + s.ahead.size() - s.ahead_pos < n) {
         const size_t old = s.ahead.size();
         s.ahead.resize(old + kBlockSize);
         pc::DosResult r;
         try {
-            r = c.machine.dos().read(uint16_t(s.input_file), s.ahead.data() + old, uint32_t(kBlockSize));
+            // A system stream's video payload, as read_block would take it.
+            if (s.system.active) r = {false, uint32_t(demux_read(c, s.ahead.data() + old, kBlockSize))};
+            else r = c.machine.dos().read(uint16_t(s.input_file), s.ahead.data() + old, uint32_t(kBlockSize));
         } catch (...) {
             s.ahead.resize(old);  // a break during the read: nothing was added
             throw;

@@ -194,8 +194,11 @@ void start_system_stream(Context& c, bool video_cd, uint64_t data_start) {
 
 size_t demux_read(Context& c, uint8_t* out, size_t n) {
     SystemState& sys = c.stream.system;
-    // Only the segments of bytes the bit reader may still look at are kept.
-    const uint64_t oldest = sys.video_delivered > kWindowReach ? sys.video_delivered - kWindowReach : 0;
+    // Only the segments of bytes the bit reader may still look at are kept: from a little
+    // before the bytes it has taken into its window (the video read ahead of them, for
+    // the worker threads, stays).
+    const uint64_t taken = std::min(sys.video_delivered, c.stream.loaded);
+    const uint64_t oldest = taken > kWindowReach ? taken - kWindowReach : 0;
     size_t keep = 0;
     while (keep + 1 < sys.segments.size() && sys.segments[keep + 1].video <= oldest) ++keep;
     sys.segments.erase(sys.segments.begin(), sys.segments.begin() + std::ptrdiff_t(keep));

@@ -135,12 +135,13 @@ struct Decoded {
     Bytes raw;
 };
 
-Decoded decode(const std::vector<std::string>& options, const std::string& input) {
+Decoded decode(const std::vector<std::string>& options, const std::string& input,
+               void (*machine_setup)(pc::MachineConfig&) = nullptr) {
     torvo_test::TempFile out({}, "torvo_system_raw");
     std::vector<std::string> args = options;
     args.push_back(input);
     args.push_back(out.path);
-    Decoded d{run_torvo(args), out.bytes()};
+    Decoded d{run_torvo(args, "", machine_setup), out.bytes()};
     return d;
 }
 
@@ -160,6 +161,28 @@ TEST_F(System, EveryKindGivesThePicturesAndTextOfItsVideoStream) {
             EXPECT_EQ(mux.run.out, video.run.out);  // Frame lines and decoder messages
             EXPECT_GT(mux.raw.size(), 800u);
             EXPECT_TRUE(mux.raw == video.raw) << method;
+        }
+    }
+}
+
+// A system stream's pictures go to the worker threads as an elementary stream's do, its
+// video read ahead through the demultiplexer: every kind, the damaged ones included,
+// gives on every core (and on two threads) the pictures, messages and exit code it gives
+// on one.
+TEST_F(System, EveryCoreGivesWhatOneThreadGives) {
+    std::vector<const char*> inputs = {"cut_pack.mpg", "cut_file.mpg", "video_in_audio.mpg"};
+    for (const Kind& k : kKinds) inputs.push_back(k.input);
+    for (const char* input : inputs) {
+        for (const char* method : {"-d3", "-d0"}) {
+            SCOPED_TRACE(std::string(input) + " " + method);
+            const Decoded one = decode({method}, path(input), [](pc::MachineConfig& m) { m.threads = 1; });
+            for (auto threads : {+[](pc::MachineConfig& m) { m.threads = 0; }, +[](pc::MachineConfig& m) { m.threads = 2; }}) {
+                const Decoded many = decode({method}, path(input), threads);
+                EXPECT_EQ(one.run.code, many.run.code);
+                EXPECT_EQ(one.run.out, many.run.out);
+                EXPECT_EQ(one.run.err, many.run.err);
+                EXPECT_TRUE(one.raw == many.raw);
+            }
         }
     }
 }
