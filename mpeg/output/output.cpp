@@ -54,8 +54,7 @@ void convert_rows_ahead(Context& c, const frame_store& shown) {
     const DecoderState& d = c.decoder;
     OutputState& o = c.output;
     const Dither method = c.settings.dither;
-    if (c.machine.worker_count() < 2 || (method != Dither::ordered && method != Dither::truecolor) || !shown.y)
-        return;
+    if (!shown.y) return;
     RowSource src;
     src.y = shown.y, src.cb = shown.cb, src.cr = shown.cr;
     src.width = std::min(picture_width(c), int(d.coded_width));
@@ -63,6 +62,15 @@ void convert_rows_ahead(Context& c, const frame_store& shown) {
     src.c_stride = d.coded_width / 2;
     const int rows = std::min(int(c.stream.stream_params.vertical_size), int(d.coded_height));
     if (src.width <= 0 || rows <= 0) return;
+    // Grey without a screen is the luma itself: where its lines lie one after another,
+    // the whole picture goes to the file at once, the writes the same.
+    if (method == Dither::gray && c.settings.adapter == Adapter::none && !c.settings.screen_only &&
+        src.width == src.y_stride) {
+        out_bytes(c, src.y, size_t(src.width) * size_t(rows));
+        o.rows_sent_ahead = rows;
+        return;
+    }
+    if (c.machine.worker_count() < 2 || (method != Dither::ordered && method != Dither::truecolor)) return;
     const size_t bytes = size_t(src.width) * (method == Dither::truecolor ? 3 : 1);
     try {
         o.ahead.resize(bytes * size_t(rows));
@@ -82,7 +90,7 @@ void convert_rows_ahead(Context& c, const frame_store& shown) {
     o.ahead_bytes = bytes;
 }
 
-void convert_rows_ahead_end(Context& c) { c.output.ahead_rows = 0; }
+void convert_rows_ahead_end(Context& c) { c.output.ahead_rows = c.output.rows_sent_ahead = 0; }
 
 void output_rows(Context& c, int row_y, int nlines) {
     const DecoderState& d = c.decoder;

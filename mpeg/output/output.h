@@ -8,8 +8,9 @@ namespace torvo {
 void init_output(Context& c);                        // raw header and palette, palette, mode, DAC
 void output_rows(Context& c, int row_y, int nlines); // rows due for display, to the -d method
 // The lines of the whole picture about to go out (the rows of `shown`) converted at once
-// on the worker threads, where the method's lines depend only on their rows; output_rows
-// then sends them as they are, until convert_rows_ahead_end.
+// on the worker threads, where the method's lines depend only on their rows, or sent to
+// the raw file at once, where they are the luma as it lies; output_rows then sends them
+// as they are, or not again, until convert_rows_ahead_end.
 void convert_rows_ahead(Context& c, const frame_store& shown);
 void convert_rows_ahead_end(Context& c);
 void close_output(Context& c);                       // remaining out_buf bytes written, raw file closed

@@ -35,6 +35,7 @@ struct OutputState {
     std::vector<uint8_t> ahead;
     int ahead_rows = 0;
     size_t ahead_bytes = 0;
+    int rows_sent_ahead = 0;  // rows already in the raw file, sent with the whole picture
 
     // Screen pacing: machine time (us) at which the last picture started on screen.
     bool paced = false;

@@ -70,23 +70,39 @@ void close_raw_file_at_whole_frame(Context& c) {
     o.raw_file = -1;
 }
 
-void flush_out_buf(Context& c) {
+namespace {
+
+// count bytes to the raw file, in one write.
+void write_out(Context& c, const uint8_t* bytes, uint32_t count) {
     OutputState& o = c.output;
-    if (o.out_buf.empty()) return;
-    uint32_t count = uint32_t(o.out_buf.size());
-    pc::DosResult r = c.machine.dos().write(uint16_t(o.raw_file), o.out_buf.data(), count);
+    pc::DosResult r = c.machine.dos().write(uint16_t(o.raw_file), bytes, count);
     // A full disk or a closed pipe would otherwise leave a silently truncated file.
     if (o.raw_file < 0 || !r.ok() || r.value != count) {
         if (o.raw_file >= 0) end_at_whole_frame(c, o.bytes_written + (r.ok() ? r.value : 0));
         fatal_error(c, "Couldn't write %s\n", c.settings.output_name.c_str());
     }
     o.bytes_written += count;
+}
+
+}  // namespace
+
+void flush_out_buf(Context& c) {
+    OutputState& o = c.output;
+    if (o.out_buf.empty()) return;
+    write_out(c, o.out_buf.data(), uint32_t(o.out_buf.size()));
     o.out_buf.clear();
 }
 
 void out_bytes(Context& c, const uint8_t* bytes, size_t count) {
     OutputState& o = c.output;
     while (count > 0) {
+        // A whole buffer's worth goes from where it lies: the same writes, without the copy.
+        if (o.out_buf.empty() && count >= kOutBufSize) {
+            write_out(c, bytes, uint32_t(kOutBufSize));
+            bytes += kOutBufSize;
+            count -= kOutBufSize;
+            continue;
+        }
         if (o.out_buf.capacity() < kOutBufSize) o.out_buf.reserve(kOutBufSize);
         size_t n = std::min(count, kOutBufSize - o.out_buf.size());
         o.out_buf.insert(o.out_buf.end(), bytes, bytes + n);
