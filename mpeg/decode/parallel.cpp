@@ -6,6 +6,7 @@
 // it, a trace asked for) is decoded by decode_picture as if no worker had looked at it:
 // the messages, their order and the pictures are always the sequential decoder's.
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <cstdint>
 #include <new>
@@ -42,19 +43,20 @@ bool gather_picture(Context& c, std::vector<uint8_t>& bytes, size_t& end, std::v
         if (!peek_bytes(c, bytes, want)) return false;
         const uint8_t* p = bytes.data();
         const size_t n = bytes.size();
-        // Start codes as next_start_code finds them: 000001h at any byte. A byte above
-        // 01h at scanned + 2 rules out a start code at scanned, scanned + 1 and scanned + 2.
+        // Start codes as next_start_code finds them: 000001h at any byte, the first at or
+        // after scanned whose code byte is there. Each ends in a 01h byte, which memchr
+        // finds far faster than a look at every byte.
         while (scanned + 4 <= n) {
-            const uint8_t third = p[scanned + 2];
-            if (third > 1) {
-                scanned += 3;
+            const void* one = std::memchr(p + scanned + 2, 1, n - 1 - (scanned + 2));
+            if (!one) {
+                scanned = n - 3;
+                break;
+            }
+            const size_t at = size_t(static_cast<const uint8_t*>(one) - p) - 2;
+            if (p[at] != 0 || p[at + 1] != 0) {
+                scanned = at + 1;
                 continue;
             }
-            if (third == 0 || p[scanned] != 0 || p[scanned + 1] != 0) {
-                ++scanned;
-                continue;
-            }
-            const size_t at = scanned;
             if (!slices.empty()) slices.back().length = at - slices.back().offset;
             if (!is_slice_start_code(0x100u | p[at + 3])) {
                 end = at;
