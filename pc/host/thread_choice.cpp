@@ -21,12 +21,17 @@ ThreadChoice::ThreadChoice(int threads) {
         if (n == 1) break;
     }
     rates_.assign(levels_.size(), -1.0);
+    samples_.assign(levels_.size(), 0);
     // From one thread upwards: more threads are tried one step at a time, and kept only
     // where they pay.
     best_ = levels_.size() - 1;
 }
 
 int ThreadChoice::next() {
+    // A neighbour not yet measured is tried at once, more threads first: from one thread
+    // the choice climbs to every core within a few batches where that pays.
+    if (best_ > 0 && samples_[best_ - 1] < 2) return levels_[best_ - 1];
+    if (best_ + 1 < levels_.size() && samples_[best_ + 1] < 2) return levels_[best_ + 1];
     // A fixed sequence of draws, so that the looks elsewhere do not fall on the same
     // kind of picture of a regular group every time.
     random_ = random_ * 1664525u + 1013904223u;
@@ -41,9 +46,13 @@ void ThreadChoice::record(int threads, double cost, double seconds) {
     if (cost <= 0 || seconds < 0) return;
     const auto at = std::find(levels_.begin(), levels_.end(), threads);
     if (at == levels_.end()) return;
-    double& rate = rates_[size_t(at - levels_.begin())];
+    const size_t level = size_t(at - levels_.begin());
+    double& rate = rates_[level];
     const double sample = seconds / cost;
-    rate = rate < 0 ? sample : rate + kWeight * (sample - rate);
+    // A number's first batch also wakes its threads for the first time: the second one
+    // replaces it.
+    rate = samples_[level] < 2 ? sample : rate + kWeight * (sample - rate);
+    if (samples_[level] < 2) ++samples_[level];
     for (size_t i = 0; i < levels_.size(); ++i)
         if (rates_[i] >= 0 && (rates_[best_] < 0 || rates_[i] < rates_[best_])) best_ = i;
 }

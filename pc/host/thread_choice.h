@@ -27,6 +27,7 @@ public:
 private:
     std::vector<int> levels_;    // the numbers tried: all, then halves down to 1
     std::vector<double> rates_;  // seconds per unit of work at each; < 0 until measured
+    std::vector<int> samples_;   // batches measured at each, counted up to 2
     std::size_t best_ = 0;
     uint32_t random_ = 1;
 };

@@ -42,6 +42,15 @@ TEST(ThreadChoice, SettlesOnTheFastestNumber) {
     }
 }
 
+// From one thread to every core in a few batches (a short clip must not spend itself
+// climbing), and no higher where more threads do not pay.
+TEST(ThreadChoice, ClimbsWithinAFewBatches) {
+    pc::ThreadChoice choice(16);
+    EXPECT_EQ(settle(choice, [](int n) { return 1.0 / n; }, 12, 1)[16], 1);
+    pc::ThreadChoice busy(16);
+    EXPECT_EQ(settle(busy, [](int n) { return double(n); }, 12, 1)[1], 1);
+}
+
 TEST(ThreadChoice, FollowsAHostThatGetsBusy) {
     pc::ThreadChoice choice(8);
     settle(choice, [](int n) { return 1.0 / n; }, 2000, 0);
