@@ -195,9 +195,12 @@ void start_system_stream(Context& c, bool video_cd, uint64_t data_start) {
 size_t demux_read(Context& c, uint8_t* out, size_t n) {
     SystemState& sys = c.stream.system;
     // Only the segments of bytes the bit reader may still look at are kept: from a little
-    // before the bytes it has taken into its window (the video read ahead of them, for
-    // the worker threads, stays).
-    const uint64_t taken = std::min(sys.video_delivered, c.stream.loaded);
+    // before the bytes it has taken from its block (those still in the block, or read
+    // ahead for the worker threads, stay). A reader that reads into a buffer of its own
+    // (the sound's) has none pending.
+    const StreamState& st = c.stream;
+    const uint64_t pending = uint64_t(st.block_len - st.block_pos) + uint64_t(st.ahead.size() - st.ahead_pos);
+    const uint64_t taken = sys.video_delivered > pending ? sys.video_delivered - pending : 0;
     const uint64_t oldest = taken > kWindowReach ? taken - kWindowReach : 0;
     size_t keep = 0;
     while (keep + 1 < sys.segments.size() && sys.segments[keep + 1].video <= oldest) ++keep;

@@ -243,9 +243,16 @@ TEST_F(System, VideoGoesToTheBitReaderAndAudioToThePacketSink) {
             stamped += p.has_pts;
         };
         Bytes video, block(5000);
-        while (size_t n = torvo::demux_read(h.c, block.data(), block.size()))
+        size_t most_segments = 0, reads = 0;
+        while (size_t n = torvo::demux_read(h.c, block.data(), block.size())) {
             video.insert(video.end(), block.begin(), block.begin() + long(n));
+            most_segments = std::max(most_segments, h.c.stream.system.segments.size());
+            ++reads;
+        }
         EXPECT_TRUE(video == read_bytes(path(std::string(name) + ".m1v")));
+        // A reader into a buffer of its own (as the sound's) keeps the places of no more
+        // than the packets of its last read: they do not pile up over a long file.
+        EXPECT_LE(most_segments, 4u) << reads << " reads";
         EXPECT_TRUE(audio == read_bytes(path(std::string(name) + ".mp2")));
         EXPECT_GT(packets, 2);
         EXPECT_GT(stamped, 0);
