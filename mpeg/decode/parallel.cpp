@@ -6,9 +6,9 @@
 // it, a trace asked for) is decoded by decode_picture as if no worker had looked at it:
 // the messages, their order and the pictures are always the sequential decoder's.
 #include <algorithm>
-#include <cstring>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
