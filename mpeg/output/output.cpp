@@ -50,11 +50,17 @@ static void pace_picture(Context& c) {
     c.machine.service();
 }
 
+// Lines for the NUL device alone need not be made: what a user times as decoding to
+// /dev/null is the decoding.
+static bool lines_unseen(const Context& c) {
+    return c.output.discard && c.settings.adapter == Adapter::none;
+}
+
 void convert_rows_ahead(Context& c, const frame_store& shown) {
     const DecoderState& d = c.decoder;
     OutputState& o = c.output;
     const Dither method = c.settings.dither;
-    if (!shown.y) return;
+    if (!shown.y || lines_unseen(c)) return;
     RowSource src;
     src.y = shown.y, src.cb = shown.cb, src.cr = shown.cr;
     src.width = std::min(picture_width(c), int(d.coded_width));
@@ -110,7 +116,7 @@ void output_rows(Context& c, int row_y, int nlines) {
         src.cb = d.old_ref.cb + size_t(row_y / 2) * size_t(d.coded_width / 2);
         src.cr = d.old_ref.cr + size_t(row_y / 2) * size_t(d.coded_width / 2);
     }
-    if (!src.y || nlines <= 0) return;
+    if (!src.y || nlines <= 0 || lines_unseen(c)) return;
     // Rows of one picture come top to bottom: a row at or above the last one starts the
     // next picture (its first rows may have been lost to a decoding error).
     if (c.settings.adapter != Adapter::none && row_y <= c.output.last_output_row) pace_picture(c);

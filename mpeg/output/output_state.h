@@ -16,6 +16,9 @@ struct OutputState {
     int32_t raw_file = -1;                 // DOS handle, set when the file is created
     std::vector<uint8_t> out_buf;          // pending bytes, at most kOutBufSize
     uint64_t bytes_written = 0;            // bytes handed to the file so far
+    // The raw file is the NUL device: without a screen its lines are not made, and no
+    // byte is written or padded.
+    bool discard = false;
 
     // Ordered dither tables, built at its first call.
     bool ordered_ready = false;

@@ -95,6 +95,7 @@ void flush_out_buf(Context& c) {
 
 void out_bytes(Context& c, const uint8_t* bytes, size_t count) {
     OutputState& o = c.output;
+    if (o.discard) return;
     while (count > 0) {
         // A whole buffer's worth goes from where it lies: the same writes, without the copy.
         if (o.out_buf.empty() && count >= kOutBufSize) {
@@ -131,6 +132,7 @@ uint32_t raw_frame_size(Context& c, int width, int height, bool true_colour) {
 }
 
 void pad_to_frame(Context& c, uint32_t frame_size, uint32_t header_size) {
+    if (c.output.discard) return;
     uint64_t total = c.output.bytes_written + c.output.out_buf.size();
     if (total <= header_size || frame_size == 0) return;
     uint32_t r = uint32_t((total - header_size) % frame_size);

@@ -43,6 +43,8 @@ void create_raw_file(Context& c) {
     if (!r.ok()) fatal_error(c, "Couldn't create %s\n", name.c_str());
     c.output.raw_file = int32_t(r.value);
     c.output.out_buf.clear();
+    pc::DosResult info = c.machine.dos().device_info(uint16_t(r.value));
+    c.output.discard = info.ok() && (info.value & pc::kNulDeviceBit);
 }
 
 // Returns normally at the end of the sequence or a key; every failure ends through

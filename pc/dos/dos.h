@@ -26,6 +26,9 @@ enum DosError : uint16_t {
     kInvalidAccess = 12, kNoMoreFiles = 18, kDiskFull = 39,
 };
 
+// Bits of the device information word (4400h).
+enum : uint16_t { kNulDeviceBit = 0x0004, kDeviceBit = 0x0080 };
+
 // Function 4Ch: ends the program. Each program's run() catches it and returns code.
 struct ProgramExit {
     int code;
@@ -55,6 +58,9 @@ public:
     DosResult write(uint16_t handle, const void* buffer, uint32_t count);  // 40h; count 0 truncates
     DosResult seek(uint16_t handle, int32_t offset, uint8_t whence);       // 42h: 0 set, 1 current, 2 end
     DosResult file_date(uint16_t handle, FileDate& out);                   // 5700h
+    // 4400h: value = the device information word. A device has kDeviceBit, and the NUL
+    // device (the host's /dev/null) kNulDeviceBit too; a disk file has neither.
+    DosResult device_info(uint16_t handle);
     // 41h: the name matched as open matches it; a directory, a read-only file or a
     // pipe or device is refused (access denied).
     DosResult delete_file(const char* name);

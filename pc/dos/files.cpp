@@ -302,6 +302,18 @@ DosResult Dos::file_date(uint16_t handle, FileDate& out) {
     return {};
 }
 
+DosResult Dos::device_info(uint16_t handle) {
+    struct stat st{}, null{};
+    int fd = impl_->host_fd(handle);
+    if (fd < 0) return dos_fail(kInvalidHandle);
+    if (fstat(fd, &st) != 0) return dos_fail(kAccessDenied);
+    if (S_ISREG(st.st_mode)) return {false, 0x0002};  // drive C:
+    uint16_t info = kDeviceBit;
+    if (S_ISCHR(st.st_mode) && ::stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) && st.st_rdev == null.st_rdev)
+        info |= kNulDeviceBit;
+    return {false, info};
+}
+
 namespace {
 
 // The host file a DOS name leads to, without opening it.

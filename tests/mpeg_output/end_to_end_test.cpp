@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -146,6 +147,45 @@ TEST(EndToEnd, TrueColourOnVesa) {
     auto frames = recorded(dir.path);
     ASSERT_EQ(frames.size(), 5u);
     for (int k = 0; k < 5; ++k) EXPECT_TRUE(frames[size_t(k)] == file.render(k, 640, 480, 144, 120)) << "picture " << k;
+}
+
+// /dev/null as the raw file is the DOS NUL device: the lines for it are not made, and
+// the run is otherwise that of a run to a file, to the screen, messages and exit status,
+// also on a stream cut inside a picture and on every thread count.
+TEST(EndToEnd, TheNulDeviceGetsTheRunAFileGets) {
+    TempDir dir;
+    const std::string cut = dir.path + "/cut.m1v";
+    {
+        std::string whole = slurp(kStream);
+        std::ofstream(cut, std::ios::binary) << whole.substr(0, whole.size() * 2 / 3);
+    }
+    const std::string raw = dir.path + "/out.raw";
+    for (const std::string& stream : {kStream, cut}) {
+        for (const char* args : {"--threads 1 -- torvo -d0", "-- torvo -d1", "-- torvo -d3", "--threads 1 -- torvo -d4",
+                                 "-- torvo -d4", "--threads 1 --record " /* dir */}) {
+            std::string a = args;
+            const bool screen = a.ends_with("--record ");
+            if (screen) a += dir.path + "/shots -- torvo -s0";
+            SCOPED_TRACE(a + " " + stream);
+            std::filesystem::remove_all(dir.path + "/shots");
+            std::filesystem::create_directory(dir.path + "/shots");
+            RunResult to_file = pcrun(dir, a + " " + stream + " " + raw);
+            std::string file_err = slurp(dir.path + "/stderr");
+            auto file_frames = recorded(dir.path + "/shots");
+            std::filesystem::remove_all(dir.path + "/shots");
+            std::filesystem::create_directory(dir.path + "/shots");
+            RunResult to_nul = pcrun(dir, a + " " + stream + " /dev/null");
+            EXPECT_EQ(to_nul.code, to_file.code);
+            EXPECT_EQ(to_nul.out, to_file.out);
+            EXPECT_EQ(slurp(dir.path + "/stderr"), file_err);
+            if (screen) {
+                if (stream == kStream) {
+                    EXPECT_EQ(file_frames.size(), 5u);
+                }
+                EXPECT_TRUE(recorded(dir.path + "/shots") == file_frames);
+            }
+        }
+    }
 }
 
 // Played back (-l1000: about 4.5 ms a frame) from a paused start: each letter shows one

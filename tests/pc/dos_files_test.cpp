@@ -220,6 +220,26 @@ TEST_F(DosFiles, FileDateIsTheModificationTimeInDosForm) {
     EXPECT_EQ(d.time, (13 << 11) | (45 << 5) | 15);
 }
 
+TEST_F(DosFiles, DeviceInfoTellsDiskFilesDevicesAndTheNulDevice) {
+    dir.write("a.txt", "a");
+    const struct {
+        std::string name;
+        uint32_t info;
+    } cases[] = {{dir / "a.txt", 0x0002}, {"/dev/null", pc::kDeviceBit | pc::kNulDeviceBit},
+                 {"/dev/zero", pc::kDeviceBit}};
+    for (const auto& k : cases) {
+        auto h = dos().open(k.name.c_str(), 0);
+        ASSERT_TRUE(h.ok()) << k.name;
+        auto info = dos().device_info(uint16_t(h.value));
+        EXPECT_TRUE(info.ok()) << k.name;
+        EXPECT_EQ(info.value, k.info) << k.name;
+        dos().close(uint16_t(h.value));
+    }
+    auto bad = dos().device_info(99);
+    EXPECT_FALSE(bad.ok());
+    EXPECT_EQ(bad.value, pc::kInvalidHandle);
+}
+
 TEST_F(DosFiles, ProgramEndClosesWhatWasLeftOpen) {
     dir.write("a.txt", "a");
     auto h = dos().open((dir / "a.txt").c_str(), 0);
