@@ -30,46 +30,48 @@ struct Slice {
     int worker = 0;        // the worker that decoded it
 };
 
-// The picture's bytes from its first slice start code to the next start code that is
-// not a slice's (its four bytes kept after end), with the slices' places. False when
-// the file ends before that start code.
-bool gather_picture(Context& c, std::vector<uint8_t>& bytes, size_t& end, std::vector<Slice>& slices) {
-    bytes.clear();
-    slices.clear();
-    // Looked at in steps that double from a few kilobytes: a sparsely coded picture is
-    // not copied along with the 64 KB after it.
-    size_t scanned = 0, want = 4096;
-    for (;;) {
+// The next start code at or after `from` in the bytes looked at ahead, as next_start_code
+// finds them: 000001h at any byte, its code byte there too. The bytes are looked at in
+// steps that double from a few kilobytes: a sparsely coded picture is not copied along
+// with the 64 KB after it. False when the file ends first.
+bool next_code(Context& c, std::vector<uint8_t>& bytes, size_t from, size_t& at) {
+    for (size_t want = std::max<size_t>(4096, bytes.size());; want *= 2) {
         if (!peek_bytes(c, bytes, want)) return false;
         const uint8_t* p = bytes.data();
         const size_t n = bytes.size();
-        // Start codes as next_start_code finds them: 000001h at any byte, the first at or
-        // after scanned whose code byte is there. Each ends in a 01h byte, which memchr
-        // finds far faster than a look at every byte.
-        while (scanned + 4 <= n) {
-            const void* one = std::memchr(p + scanned + 2, 1, n - 1 - (scanned + 2));
+        // Each code ends in a 01h byte, which memchr finds far faster than a look at
+        // every byte.
+        while (from + 4 <= n) {
+            const void* one = std::memchr(p + from + 2, 1, n - 1 - (from + 2));
             if (!one) {
-                scanned = n - 3;
+                from = n - 3;
                 break;
             }
-            const size_t at = size_t(static_cast<const uint8_t*>(one) - p) - 2;
-            if (p[at] != 0 || p[at + 1] != 0) {
-                scanned = at + 1;
-                continue;
-            }
-            if (!slices.empty()) slices.back().length = at - slices.back().offset;
-            if (!is_slice_start_code(0x100u | p[at + 3])) {
-                end = at;
-                return true;
-            }
-            Slice s;
-            s.offset = at;
-            s.vertical_position = p[at + 3];
-            slices.push_back(s);
-            scanned = at + 4;
+            at = size_t(static_cast<const uint8_t*>(one) - p) - 2;
+            if (p[at] == 0 && p[at + 1] == 0) return true;
+            from = at + 1;
         }
         if (n < want) return false;
-        want *= 2;
+    }
+}
+
+// The slices from the one whose start code is at `from` up to the next start code that
+// is not a slice's (at end, its four bytes in the bytes). False when the file ends
+// before that start code.
+bool gather_slices(Context& c, std::vector<uint8_t>& bytes, size_t from, size_t& end, std::vector<Slice>& slices) {
+    size_t at = 0;
+    if (!next_code(c, bytes, from, at) || at != from) return false;
+    for (;;) {
+        Slice s;
+        s.offset = at;
+        s.vertical_position = bytes[at + 3];
+        slices.push_back(s);
+        if (!next_code(c, bytes, at + 4, at)) return false;
+        slices.back().length = at - slices.back().offset;
+        if (!is_slice_start_code(0x100u | bytes[at + 3])) {
+            end = at;
+            return true;
+        }
     }
 }
 
@@ -135,16 +137,21 @@ bool decode_slice(Context& w, const std::vector<uint8_t>& bytes, const Slice& s)
     return d.mba == s.end_mba && !d.suppressed && bit_position(w) <= 8 * uint64_t(s.length);
 }
 
-// The workers' decoders and the spare picture, made once; false when memory is short.
+// A spare picture of the stores' size, made once; false when memory is short.
+bool make_spare(const DecoderState& d, std::unique_ptr<uint8_t[]>& memory, frame_store& spare) {
+    if (memory) return true;
+    const size_t luma = size_t(d.coded_width) * size_t(d.coded_height), chroma = luma / 4;
+    memory.reset(new (std::nothrow) uint8_t[luma + 2 * chroma]);
+    if (!memory) return false;
+    uint8_t* p = memory.get();
+    spare = {p, p + luma, p + luma + chroma};
+    return true;
+}
+
+// The workers' decoders, made once; false when memory is short.
 bool prepare_workers(Context& c, size_t count) {
     DecoderState& d = c.decoder;
     try {
-        if (!d.spare_memory) {
-            const size_t luma = size_t(d.coded_width) * size_t(d.coded_height), chroma = luma / 4;
-            d.spare_memory.reset(new uint8_t[luma + 2 * chroma]);
-            uint8_t* p = d.spare_memory.get();
-            d.spare = {p, p + luma, p + luma + chroma};
-        }
         while (d.workers.size() < count) {
             auto w = std::make_unique<Context>(c.machine);
             w->settings = c.settings;
@@ -164,88 +171,81 @@ bool prepare_workers(Context& c, size_t count) {
     return true;
 }
 
-}  // namespace
-
-bool decode_picture_parallel(Context& c) {
-    DecoderState& d = c.decoder;
-    const int threads = c.machine.worker_count();
-    if (threads < 2 || c.settings.verbose > 0 || (bit_position(c) & 7) != 0 || !is_slice_start_code(showbits(c, 32)))
-        return false;
-    std::vector<uint8_t>& bytes = d.picture_bytes;
+// One picture of a batch: its slices, up to the start code at end, decoded by tasks
+// first_task .. first_task + tasks - 1 into target.
+struct Work {
+    StreamParams params;
     std::vector<Slice> slices;
     size_t end = 0;
-    try {
-        if (!gather_picture(c, bytes, end, slices) || slices.size() < 2) return false;
-    } catch (const std::bad_alloc&) {
-        return false;  // what was read ahead stays for the slice loop
-    }
-    // The picture's work for the machine's choice of threads: its coded bytes, and a
-    // share for each macroblock (about as much time as a byte's on the bench streams).
-    const int32_t mb_count = int32_t(d.mb_width) * d.mb_height;
-    const double cost = double(end) + 8.0 * double(mb_count);
-    // A batch costs the threads' waking and waiting, tens of microseconds: each worker is
-    // given at least kTaskMacroblocks of the picture, and a small picture stays on one.
-    constexpr int32_t kTaskMacroblocks = 100;
-    const size_t tasks = std::min({size_t(threads), slices.size(), size_t(mb_count / kTaskMacroblocks)});
-    if (tasks < 2 || !prepare_workers(c, tasks)) return false;
+    size_t first_task = 0, tasks = 0;
+    frame_store target;
+    std::unique_ptr<Band[]> bands;
+};
 
-    // Each slice's share of the macroblocks: up to where the next one starts. They must
-    // cover the picture in order; a gap or an overlap is the slice loop's to handle.
+// A batch costs the threads' waking and waiting, tens of microseconds: each task is
+// given at least kTaskMacroblocks of a picture, and a small picture stays on one.
+constexpr int32_t kTaskMacroblocks = 100;
+
+// Each slice's share of the macroblocks: up to where the next one starts. They must
+// cover the picture in order; a gap or an overlap is the slice loop's to handle. Then
+// the bands of macroblock rows of its tasks: task k decodes the slices of the k-th
+// band, the same band in every picture and so on the same thread, so that the
+// reference rows its vectors reach are mostly those it wrote itself, still in its
+// core's cache.
+bool plan(Context& w, const std::vector<uint8_t>& bytes, Work& p, int threads) {
+    const DecoderState& d = w.decoder;
+    const int32_t mb_count = int32_t(d.mb_width) * d.mb_height;
+    p.tasks = std::min({size_t(threads), p.slices.size(), size_t(mb_count / kTaskMacroblocks)});
+    if (p.tasks < 2) return false;
+    std::vector<Slice>& slices = p.slices;
+    w.stream.stream_params = p.params;
     for (size_t i = 0; i < slices.size(); ++i) {
-        Context& w = *d.workers[0];
-        w.stream.stream_params = c.stream.stream_params;
         slices[i].first_mba = first_address(w, bytes, slices[i]);
         const int32_t first = slices[i].first_mba;
         if ((i == 0 ? first != 0 : first <= slices[i - 1].first_mba) || first >= mb_count) return false;
         if (i > 0) slices[i - 1].end_mba = slices[i].first_mba;
     }
     slices.back().end_mba = mb_count;
-
-    const frame_store target = d.spare;
-    for (auto& w : d.workers) {
-        w->stream.stream_params = c.stream.stream_params;
-        w->decoder.old_ref = d.old_ref;
-        w->decoder.new_ref = d.new_ref;
-        w->decoder.direct = target;
-    }
-    // Task k decodes the slices of the k-th band of macroblock rows, the same band in
-    // every picture and so on the same thread: the reference rows its vectors reach are
-    // mostly those it wrote itself, still in its core's cache. The cost of a row varies
-    // with the picture's content, so a task whose band is done takes the last slices left
-    // in the others'.
-    std::vector<Band> bands(tasks);
-    for (size_t k = 0, i = 0; k < tasks; ++k) {
-        const int32_t end_row = int32_t((k + 1) * size_t(d.mb_height) / tasks);
+    p.bands.reset(new Band[p.tasks]);
+    for (size_t k = 0, i = 0; k < p.tasks; ++k) {
+        const int32_t end_row = int32_t((k + 1) * size_t(d.mb_height) / p.tasks);
         const size_t first = i;
-        while (i < slices.size() && (k + 1 == tasks || slices[i].first_mba / d.mb_width < end_row)) ++i;
-        bands[k].range.store(Band::pack(first, i), std::memory_order_relaxed);
+        while (i < slices.size() && (k + 1 == p.tasks || slices[i].first_mba / d.mb_width < end_row)) ++i;
+        p.bands[k].range.store(Band::pack(first, i), std::memory_order_relaxed);
     }
-    std::vector<size_t> decoded_last(tasks, Band::kNone);  // by each task
-    c.machine.run_parallel(tasks, [&](size_t k) {
-        Context& w = *d.workers[k];
-        auto decode = [&](size_t i) {
-            slices[i].ok = decode_slice(w, bytes, slices[i]);
-            slices[i].worker = int(k);
-            decoded_last[k] = i;
-        };
-        for (size_t i; (i = bands[k].take_first()) != Band::kNone;) decode(i);
-        for (size_t other = (k + 1) % tasks; other != k; other = (other + 1) % tasks)
-            for (size_t i; (i = bands[other].take_last()) != Band::kNone;) decode(i);
-    }, cost);
-    for (const Slice& s : slices)
-        if (!s.ok) return false;
+    return true;
+}
 
-    // The picture is the sequential decoder's: the reader goes on after its last slice's
-    // macroblocks, and the slice state is the last slice's.
-    const Slice& last = slices.back();
-    Context& w = *d.workers[size_t(last.worker)];
-    // Its worker may have gone on to another one: the last slice again (its pixels are
-    // the same) gives back the state at its end.
-    if (decoded_last[size_t(last.worker)] != slices.size() - 1 && !decode_slice(w, bytes, last)) return false;
+// The B picture whose start code is at `at` in the bytes, when its header alone lies
+// between that and its first slice: its fields as the header parser reads them (by a
+// worker's decoder, which says nothing), then its slices.
+bool gather_next_b(Context& c, Context& w, std::vector<uint8_t>& bytes, size_t at, Work& b) {
+    size_t first = 0;
+    if (bytes[at + 3] != 0x00 || !next_code(c, bytes, at + 4, first) || !is_slice_start_code(0x100u | bytes[first + 3]))
+        return false;
+    w.stream.stream_params = c.stream.stream_params;
+    initbits_memory(w, bytes.data() + at, first + 4 - at);
+    flushbits(w, 32);
+    read_picture_header(w);
+    if (w.stream.stream_params.pict_type != 3 || bit_position(w) != 8 * uint64_t(first - at)) return false;
+    b.params = w.stream.stream_params;
+    return gather_slices(c, bytes, first, b.end, b.slices) && b.slices.size() >= 2;
+}
+
+bool same_picture_fields(const StreamParams& p, const DecoderState::DecodedAhead& a) {
+    return p.pict_type == 3 && p.full_forw == a.full_forw && p.forw_r_size == a.forw_r_size &&
+           p.full_back == a.full_back && p.back_r_size == a.back_r_size;
+}
+
+// The picture decoded on the workers becomes the sequential decoder's: the reader goes
+// on after its last slice's macroblocks, at end_bit, and the slice state is that of w,
+// the worker that decoded the last slice.
+void keep_picture(Context& c, const Context& w, uint64_t end_bit, const frame_store& target) {
+    DecoderState& d = c.decoder;
     const DecoderState& wd = w.decoder;
-    skip_bits(c, 8 * uint64_t(last.offset) + bit_position(w));
+    skip_bits(c, end_bit - bit_position(c));
     c.stream.stream_params.quant_scale = w.stream.stream_params.quant_scale;
-    d.mb_count = mb_count;
+    d.mb_count = int32_t(d.mb_width) * d.mb_height;
     d.mba = wd.mba;
     d.decode_error = 0;
     d.macroblock_type = wd.macroblock_type;
@@ -263,6 +263,106 @@ bool decode_picture_parallel(Context& c) {
         finish_picture(c, target);
     }
     ++d.pictures_on_workers;
+}
+
+}  // namespace
+
+bool decode_picture_parallel(Context& c) {
+    DecoderState& d = c.decoder;
+    const int threads = c.machine.worker_count();
+    if (threads < 2 || c.settings.verbose > 0 || (bit_position(c) & 7) != 0 || !is_slice_start_code(showbits(c, 32)))
+        return false;
+    const uint64_t at_bit = bit_position(c);
+    // The B picture decoded with the one before it, when the reader has come to it.
+    const DecoderState::DecodedAhead ahead = std::exchange(d.decoded_ahead, {});
+    if (ahead.valid && ahead.first_bit == at_bit && same_picture_fields(params(c), ahead)) {
+        keep_picture(c, *d.workers[ahead.worker], ahead.end_bit, d.spare_b);
+        ++d.pictures_ahead;
+        return true;
+    }
+
+    std::vector<uint8_t>& bytes = d.picture_bytes;
+    Work first, second;
+    first.params = c.stream.stream_params;
+    bytes.clear();
+    try {
+        if (!gather_slices(c, bytes, 0, first.end, first.slices) || first.slices.size() < 2) return false;
+    } catch (const std::bad_alloc&) {
+        return false;  // what was read ahead stays for the slice loop
+    }
+    if (!prepare_workers(c, 1) || !make_spare(d, d.spare_memory, d.spare) || !plan(*d.workers[0], bytes, first, threads) ||
+        !prepare_workers(c, first.tasks))
+        return false;
+    first.target = d.spare;
+    // A B picture that comes straight after this one is decoded with it: two B pictures
+    // between their anchors are independent of each other.
+    if (params(c).pict_type == 3) {
+        second.first_task = first.tasks;
+        try {
+            if (!gather_next_b(c, *d.workers[0], bytes, first.end, second) || !make_spare(d, d.spare_b_memory, d.spare_b) ||
+                !prepare_workers(c, first.tasks + 1) || !plan(*d.workers[first.tasks], bytes, second, threads) ||
+                !prepare_workers(c, first.tasks + second.tasks))
+                second.tasks = 0;
+        } catch (const std::bad_alloc&) {
+            second.tasks = 0;
+        }
+        second.target = d.spare_b;
+    }
+
+    Work* const works[2] = {&first, &second};
+    double cost = 0;
+    for (const Work* p : works) {
+        if (p->tasks == 0) continue;
+        for (size_t k = p->first_task; k < p->first_task + p->tasks; ++k) {
+            Context& w = *d.workers[k];
+            w.stream.stream_params = p->params;
+            w.decoder.old_ref = d.old_ref;
+            w.decoder.new_ref = d.new_ref;
+            w.decoder.direct = p->target;
+        }
+        // The picture's work for the machine's choice of threads: its coded bytes, and a
+        // share for each macroblock (about as much time as a byte's on the bench streams).
+        cost += double(p->end - p->slices.front().offset) + 8.0 * double(d.mb_width) * d.mb_height;
+    }
+    // The cost of a row varies with the picture's content, so a task whose band is done
+    // takes the last slices left in the others' of its picture.
+    const size_t tasks = first.tasks + second.tasks;
+    std::vector<size_t> decoded_last(tasks, Band::kNone);  // by each task
+    c.machine.run_parallel(tasks, [&](size_t k) {
+        Work& p = k < first.tasks ? first : second;
+        const size_t own = k - p.first_task;
+        Context& w = *d.workers[k];
+        auto decode = [&](size_t i) {
+            p.slices[i].ok = decode_slice(w, bytes, p.slices[i]);
+            p.slices[i].worker = int(k);
+            decoded_last[k] = i;
+        };
+        for (size_t i; (i = p.bands[own].take_first()) != Band::kNone;) decode(i);
+        for (size_t other = (own + 1) % p.tasks; other != own; other = (other + 1) % p.tasks)
+            for (size_t i; (i = p.bands[other].take_last()) != Band::kNone;) decode(i);
+    }, cost);
+
+    // Where each picture's last slice ends, from its worker's state there. That worker
+    // may have gone on to another slice: the last one again (its pixels are the same)
+    // gives back the state at its end.
+    auto end_of = [&](const Work& p, uint64_t& end_bit) {
+        for (const Slice& s : p.slices)
+            if (!s.ok) return false;
+        const Slice& last = p.slices.back();
+        Context& w = *d.workers[size_t(last.worker)];
+        if (decoded_last[size_t(last.worker)] != p.slices.size() - 1 && !decode_slice(w, bytes, last)) return false;
+        end_bit = at_bit + 8 * uint64_t(last.offset) + bit_position(w);
+        return true;
+    };
+    uint64_t end_bit = 0;
+    if (!end_of(first, end_bit)) return false;
+    uint64_t second_end = 0;
+    if (second.tasks > 0 && end_of(second, second_end)) {
+        const StreamParams& b = second.params;
+        d.decoded_ahead = {true, at_bit + 8 * uint64_t(second.slices.front().offset), second_end,
+                           size_t(second.slices.back().worker), b.full_forw, b.forw_r_size, b.full_back, b.back_r_size};
+    }
+    keep_picture(c, *d.workers[size_t(first.slices.back().worker)], end_bit, first.target);
     return true;
 }
 

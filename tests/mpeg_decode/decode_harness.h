@@ -25,6 +25,7 @@ struct DecodedRun {
     std::string fatal_message;
     int workers = 0;              // the machine's worker threads
     int pictures_on_workers = 0;  // pictures whose slices the workers decoded
+    int pictures_ahead = 0;       // of them decoded with the picture before
 };
 
 struct DecodeOptions {
@@ -89,6 +90,7 @@ inline DecodedRun decode_stream(const std::vector<uint8_t>& bytes, DecodeOptions
     run.err = h.console.err();
     run.workers = h.machine.worker_count();
     run.pictures_on_workers = c.decoder.pictures_on_workers;
+    run.pictures_ahead = c.decoder.pictures_ahead;
     return run;
 }
 

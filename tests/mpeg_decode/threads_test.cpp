@@ -94,13 +94,15 @@ TEST(EveryCore, DamagedPicturesDecodeAsOnOneThread) {
 }
 
 // The pictures of a stream of many slices go to the workers, all but the last, which
-// meets the end of the file and is the slice loop's.
+// meets the end of the file and is the slice loop's; the second B picture of each pair
+// (I P B B P B B ... B B) is decoded with the first, all but the last one's.
 TEST(EveryCore, SlicesOfWholePicturesGoToTheWorkers) {
     const auto bytes = decode_test::read_file(std::string(SOURCE_DIR) + "/tests/fixtures/mpeg/demo.m1v");
     const decode_test::DecodedRun run = decode_test::decode_stream(bytes);
     ASSERT_EQ(run.pictures.size(), 100u);
     if (run.workers < 2) GTEST_SKIP() << "one core";
     EXPECT_EQ(run.pictures_on_workers, 99);
+    EXPECT_EQ(run.pictures_ahead, 32);
 }
 
 }  // namespace
