@@ -67,22 +67,24 @@ struct DecoderState {
     // Decoding on worker threads (parallel.cpp). A worker's decoder stores macroblocks
     // straight into the planes of direct, sends no rows out and says nothing: a message
     // it would print sets suppressed instead. The main decoder keeps the workers'
-    // decoders and the spare pictures they decode into: the second takes the B picture
-    // that comes straight after another, decoded with it.
+    // decoders and the spare pictures they decode into: the first takes the picture
+    // being decoded, the others those after a B picture decoded in the same batch (the
+    // B pictures up to the next anchor, and that anchor: none depends on another).
     bool worker = false;
     bool suppressed = false;
     frame_store direct;
-    frame_store spare, spare_b;
-    std::unique_ptr<uint8_t[]> spare_memory, spare_b_memory;
-    // That B picture, decoded whole into spare_b while the one before it was, and kept
-    // when the reader arrives at its first slice at first_bit: the slice state is that of
+    std::vector<frame_store> spares;
+    std::vector<std::unique_ptr<uint8_t[]>> spare_memory;
+    // A picture decoded whole into spares[spare] with the one before it, kept when the
+    // reader arrives at its first slice at first_bit: the slice state is that of
     // workers[worker] after its last slice, which ends at end_bit.
     struct DecodedAhead {
-        bool valid = false;
         uint64_t first_bit = 0, end_bit = 0;
-        size_t worker = 0;
-        int16_t full_forw = 0, forw_r_size = 0, full_back = 0, back_r_size = 0;
-    } decoded_ahead;
+        size_t worker = 0, spare = 0;
+        int16_t pict_type = 0, full_forw = 0, forw_r_size = 0, full_back = 0, back_r_size = 0;
+    };
+    std::vector<DecodedAhead> decoded_ahead;  // in the order of the stream
+    size_t next_ahead = 0;                    // the first not yet kept
     std::vector<std::unique_ptr<Context>> workers;
     std::vector<uint8_t> picture_bytes;  // the picture the workers decode, kept for its capacity
     int32_t pictures_on_workers = 0;  // counted for the tests

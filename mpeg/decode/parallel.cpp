@@ -137,14 +137,19 @@ bool decode_slice(Context& w, const std::vector<uint8_t>& bytes, const Slice& s)
     return d.mba == s.end_mba && !d.suppressed && bit_position(w) <= 8 * uint64_t(s.length);
 }
 
-// A spare picture of the stores' size, made once; false when memory is short.
-bool make_spare(const DecoderState& d, std::unique_ptr<uint8_t[]>& memory, frame_store& spare) {
-    if (memory) return true;
+// Spare pictures of the stores' size up to spares[index], made once; false when memory
+// is short.
+bool make_spare(DecoderState& d, size_t index) {
     const size_t luma = size_t(d.coded_width) * size_t(d.coded_height), chroma = luma / 4;
-    memory.reset(new (std::nothrow) uint8_t[luma + 2 * chroma]);
-    if (!memory) return false;
-    uint8_t* p = memory.get();
-    spare = {p, p + luma, p + luma + chroma};
+    try {
+        while (d.spares.size() <= index) {
+            d.spare_memory.emplace_back(new uint8_t[luma + 2 * chroma]);
+            uint8_t* p = d.spare_memory.back().get();
+            d.spares.push_back({p, p + luma, p + luma + chroma});
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     return true;
 }
 
@@ -172,15 +177,21 @@ bool prepare_workers(Context& c, size_t count) {
 }
 
 // One picture of a batch: its slices, up to the start code at end, decoded by tasks
-// first_task .. first_task + tasks - 1 into target.
+// first_task .. first_task + tasks - 1 into spares[spare].
 struct Work {
     StreamParams params;
     std::vector<Slice> slices;
     size_t end = 0;
-    size_t first_task = 0, tasks = 0;
-    frame_store target;
+    size_t first_task = 0, tasks = 0, spare = 0;
     std::unique_ptr<Band[]> bands;
 };
+
+// The most pictures decoded after a B picture in its batch (the B pictures after it up
+// to the next anchor, and that anchor), and the most memory their spares may take: a
+// large picture has one B picture decoded with it at most, so that every core takes no
+// more than twice the memory of one.
+constexpr size_t kMostAhead = 3;
+constexpr size_t kAheadBytes = size_t(4) << 20;
 
 // A batch costs the threads' waking and waiting, tens of microseconds: each task is
 // given at least kTaskMacroblocks of a picture, and a small picture stays on one.
@@ -216,31 +227,33 @@ bool plan(Context& w, const std::vector<uint8_t>& bytes, Work& p, int threads) {
     return true;
 }
 
-// The B picture whose start code is at `at` in the bytes, when its header alone lies
-// between that and its first slice: its fields as the header parser reads them (by a
-// worker's decoder, which says nothing), then its slices.
-bool gather_next_b(Context& c, Context& w, std::vector<uint8_t>& bytes, size_t at, Work& b) {
+// The picture whose start code is at `at` in the bytes, a B picture or an anchor after
+// one, when its header alone lies between that and its first slice: its fields as the
+// header parser reads them (by a worker's decoder, which says nothing), then its slices.
+bool gather_next(Context& c, Context& w, std::vector<uint8_t>& bytes, const Work& before, Work& next) {
+    const size_t at = before.end;
     size_t first = 0;
     if (bytes[at + 3] != 0x00 || !next_code(c, bytes, at + 4, first) || !is_slice_start_code(0x100u | bytes[first + 3]))
         return false;
-    w.stream.stream_params = c.stream.stream_params;
+    w.stream.stream_params = before.params;  // the fields a header leaves as they were
     initbits_memory(w, bytes.data() + at, first + 4 - at);
     flushbits(w, 32);
     read_picture_header(w);
-    if (w.stream.stream_params.pict_type != 3 || bit_position(w) != 8 * uint64_t(first - at)) return false;
-    b.params = w.stream.stream_params;
-    return gather_slices(c, bytes, first, b.end, b.slices) && b.slices.size() >= 2;
+    const int type = w.stream.stream_params.pict_type;
+    if (type < 1 || type > 3 || bit_position(w) != 8 * uint64_t(first - at)) return false;
+    next.params = w.stream.stream_params;
+    return gather_slices(c, bytes, first, next.end, next.slices) && next.slices.size() >= 2;
 }
 
 bool same_picture_fields(const StreamParams& p, const DecoderState::DecodedAhead& a) {
-    return p.pict_type == 3 && p.full_forw == a.full_forw && p.forw_r_size == a.forw_r_size &&
+    return p.pict_type == a.pict_type && p.full_forw == a.full_forw && p.forw_r_size == a.forw_r_size &&
            p.full_back == a.full_back && p.back_r_size == a.back_r_size;
 }
 
 // The picture decoded on the workers becomes the sequential decoder's: the reader goes
 // on after its last slice's macroblocks, at end_bit, and the slice state is that of w,
 // the worker that decoded the last slice.
-void keep_picture(Context& c, const Context& w, uint64_t end_bit, const frame_store& target) {
+void keep_picture(Context& c, const Context& w, uint64_t end_bit, size_t spare) {
     DecoderState& d = c.decoder;
     const DecoderState& wd = w.decoder;
     skip_bits(c, end_bit - bit_position(c));
@@ -257,10 +270,10 @@ void keep_picture(Context& c, const Context& w, uint64_t end_bit, const frame_st
     if (params(c).pict_type != 3) {
         // The anchor decoded into the spare becomes new_ref; the store it replaces held
         // nothing the sequential decoder would not have overwritten.
-        std::swap(d.new_ref, d.spare);
+        std::swap(d.new_ref, d.spares[spare]);
         finish_picture(c, d.new_ref);
     } else {
-        finish_picture(c, target);
+        finish_picture(c, d.spares[spare]);
     }
     ++d.pictures_on_workers;
 }
@@ -273,63 +286,74 @@ bool decode_picture_parallel(Context& c) {
     if (threads < 2 || c.settings.verbose > 0 || (bit_position(c) & 7) != 0 || !is_slice_start_code(showbits(c, 32)))
         return false;
     const uint64_t at_bit = bit_position(c);
-    // The B picture decoded with the one before it, when the reader has come to it.
-    const DecoderState::DecodedAhead ahead = std::exchange(d.decoded_ahead, {});
-    if (ahead.valid && ahead.first_bit == at_bit && same_picture_fields(params(c), ahead)) {
-        keep_picture(c, *d.workers[ahead.worker], ahead.end_bit, d.spare_b);
-        ++d.pictures_ahead;
-        return true;
+    // A picture decoded with the one before it, when the reader has come to it.
+    if (d.next_ahead < d.decoded_ahead.size()) {
+        const DecoderState::DecodedAhead a = d.decoded_ahead[d.next_ahead++];
+        if (a.first_bit == at_bit && same_picture_fields(params(c), a)) {
+            keep_picture(c, *d.workers[a.worker], a.end_bit, a.spare);
+            ++d.pictures_ahead;
+            return true;
+        }
     }
+    d.decoded_ahead.clear();
+    d.next_ahead = 0;
 
     std::vector<uint8_t>& bytes = d.picture_bytes;
-    Work first, second;
-    first.params = c.stream.stream_params;
+    std::vector<Work> works(1);
+    works[0].params = c.stream.stream_params;
     bytes.clear();
     try {
-        if (!gather_slices(c, bytes, 0, first.end, first.slices) || first.slices.size() < 2) return false;
+        if (!gather_slices(c, bytes, 0, works[0].end, works[0].slices) || works[0].slices.size() < 2) return false;
     } catch (const std::bad_alloc&) {
         return false;  // what was read ahead stays for the slice loop
     }
-    if (!prepare_workers(c, 1) || !make_spare(d, d.spare_memory, d.spare) || !plan(*d.workers[0], bytes, first, threads) ||
-        !prepare_workers(c, first.tasks))
+    if (!prepare_workers(c, 1) || !make_spare(d, 0) || !plan(*d.workers[0], bytes, works[0], threads) ||
+        !prepare_workers(c, works[0].tasks))
         return false;
-    first.target = d.spare;
-    // A B picture that comes straight after this one is decoded with it: two B pictures
-    // between their anchors are independent of each other.
-    if (params(c).pict_type == 3) {
-        second.first_task = first.tasks;
+    // After a B picture, the B pictures up to the next anchor and that anchor are decoded
+    // in the same batch: each depends only on the two anchors before it.
+    const size_t picture_bytes = size_t(d.coded_width) * size_t(d.coded_height) * 3 / 2;
+    for (int type = params(c).pict_type; type == 3 && works.size() <= kMostAhead;) {
+        if (works.size() > 1 && works.size() * picture_bytes > kAheadBytes) break;
+        Work next;
+        next.first_task = works.back().first_task + works.back().tasks;
+        next.spare = works.size();
         try {
-            if (!gather_next_b(c, *d.workers[0], bytes, first.end, second) || !make_spare(d, d.spare_b_memory, d.spare_b) ||
-                !prepare_workers(c, first.tasks + 1) || !plan(*d.workers[first.tasks], bytes, second, threads) ||
-                !prepare_workers(c, first.tasks + second.tasks))
-                second.tasks = 0;
+            if (!gather_next(c, *d.workers[0], bytes, works.back(), next) || !make_spare(d, next.spare) ||
+                !prepare_workers(c, next.first_task + 1) || !plan(*d.workers[next.first_task], bytes, next, threads) ||
+                !prepare_workers(c, next.first_task + next.tasks))
+                break;
         } catch (const std::bad_alloc&) {
-            second.tasks = 0;
+            break;
         }
-        second.target = d.spare_b;
+        type = next.params.pict_type;
+        works.push_back(std::move(next));
     }
 
-    Work* const works[2] = {&first, &second};
     double cost = 0;
-    for (const Work* p : works) {
-        if (p->tasks == 0) continue;
-        for (size_t k = p->first_task; k < p->first_task + p->tasks; ++k) {
+    for (const Work& p : works) {
+        // An anchor after B pictures is predicted from the later of their two anchors,
+        // new_ref, as the sequential decoder's is once it has swapped the two.
+        const bool anchor_ahead = &p != &works[0] && p.params.pict_type != 3;
+        for (size_t k = p.first_task; k < p.first_task + p.tasks; ++k) {
             Context& w = *d.workers[k];
-            w.stream.stream_params = p->params;
-            w.decoder.old_ref = d.old_ref;
-            w.decoder.new_ref = d.new_ref;
-            w.decoder.direct = p->target;
+            w.stream.stream_params = p.params;
+            w.decoder.old_ref = anchor_ahead ? d.new_ref : d.old_ref;
+            w.decoder.new_ref = anchor_ahead ? d.old_ref : d.new_ref;
+            w.decoder.direct = d.spares[p.spare];
         }
         // The picture's work for the machine's choice of threads: its coded bytes, and a
         // share for each macroblock (about as much time as a byte's on the bench streams).
-        cost += double(p->end - p->slices.front().offset) + 8.0 * double(d.mb_width) * d.mb_height;
+        cost += double(p.end - p.slices.front().offset) + 8.0 * double(d.mb_width) * d.mb_height;
     }
     // The cost of a row varies with the picture's content, so a task whose band is done
     // takes the last slices left in the others' of its picture.
-    const size_t tasks = first.tasks + second.tasks;
+    const size_t tasks = works.back().first_task + works.back().tasks;
     std::vector<size_t> decoded_last(tasks, Band::kNone);  // by each task
     c.machine.run_parallel(tasks, [&](size_t k) {
-        Work& p = k < first.tasks ? first : second;
+        size_t n = 0;
+        while (k >= works[n].first_task + works[n].tasks) ++n;
+        Work& p = works[n];
         const size_t own = k - p.first_task;
         Context& w = *d.workers[k];
         auto decode = [&](size_t i) {
@@ -355,14 +379,21 @@ bool decode_picture_parallel(Context& c) {
         return true;
     };
     uint64_t end_bit = 0;
-    if (!end_of(first, end_bit)) return false;
-    uint64_t second_end = 0;
-    if (second.tasks > 0 && end_of(second, second_end)) {
-        const StreamParams& b = second.params;
-        d.decoded_ahead = {true, at_bit + 8 * uint64_t(second.slices.front().offset), second_end,
-                           size_t(second.slices.back().worker), b.full_forw, b.forw_r_size, b.full_back, b.back_r_size};
+    if (!end_of(works[0], end_bit)) return false;
+    // The pictures after it, up to the first that did not decode whole.
+    for (size_t n = 1; n < works.size(); ++n) {
+        const Work& p = works[n];
+        DecoderState::DecodedAhead a;
+        if (!end_of(p, a.end_bit)) break;
+        a.first_bit = at_bit + 8 * uint64_t(p.slices.front().offset);
+        a.worker = size_t(p.slices.back().worker);
+        a.spare = p.spare;
+        a.pict_type = p.params.pict_type;
+        a.full_forw = p.params.full_forw, a.forw_r_size = p.params.forw_r_size;
+        a.full_back = p.params.full_back, a.back_r_size = p.params.back_r_size;
+        d.decoded_ahead.push_back(a);
     }
-    keep_picture(c, *d.workers[size_t(first.slices.back().worker)], end_bit, first.target);
+    keep_picture(c, *d.workers[size_t(works[0].slices.back().worker)], end_bit, 0);
     return true;
 }
 

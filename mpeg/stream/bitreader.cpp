@@ -110,6 +110,12 @@ bool peek_bytes(Context& c, std::vector<uint8_t>& out, size_t n) {
     if (s.at_eof || s.input_file < 0 || (s.nbits & 7) != 0) return false;
     const size_t in_window = size_t(s.nbits) / 8, in_block = s.block_len - s.block_pos;
     while (!s.ahead_eof && in_window + in_block + s.ahead.size() - s.ahead_pos < n) {
+        // The bytes the blocks have taken go once they are half of the buffer: one look
+        // ahead after another, never all taken, would otherwise keep the whole file.
+        if (s.ahead_pos > 0 && 2 * s.ahead_pos >= s.ahead.size()) {
+            s.ahead.erase(s.ahead.begin(), s.ahead.begin() + long(s.ahead_pos));
+            s.ahead_pos = 0;
+        }
         const size_t old = s.ahead.size();
         s.ahead.resize(old + kBlockSize);
         pc::DosResult r;

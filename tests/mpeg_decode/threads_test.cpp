@@ -94,15 +94,16 @@ TEST(EveryCore, DamagedPicturesDecodeAsOnOneThread) {
 }
 
 // The pictures of a stream of many slices go to the workers, all but the last, which
-// meets the end of the file and is the slice loop's; the second B picture of each pair
-// (I P B B P B B ... B B) is decoded with the first, all but the last one's.
+// meets the end of the file and is the slice loop's. After each first B picture of
+// I P B B P B B ... I B B ... B B the second is decoded with it, and the P picture
+// after them, but not an I picture after a group header, nor the last B picture.
 TEST(EveryCore, SlicesOfWholePicturesGoToTheWorkers) {
     const auto bytes = decode_test::read_file(std::string(SOURCE_DIR) + "/tests/fixtures/mpeg/demo.m1v");
     const decode_test::DecodedRun run = decode_test::decode_stream(bytes);
     ASSERT_EQ(run.pictures.size(), 100u);
     if (run.workers < 2) GTEST_SKIP() << "one core";
     EXPECT_EQ(run.pictures_on_workers, 99);
-    EXPECT_EQ(run.pictures_ahead, 32);
+    EXPECT_EQ(run.pictures_ahead, 2 * 26 + 6);
 }
 
 }  // namespace

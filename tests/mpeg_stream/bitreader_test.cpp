@@ -1,4 +1,5 @@
 #include "mpeg/stream/bitreader.h"
+#include <algorithm>
 #include "mpeg/player/console.h"
 #include "tests/mpeg_stream/stream_harness.h"
 
@@ -235,4 +236,24 @@ TEST(BitReader, AgreesWithABitAtATimeReader) {
             }
         }
     }
+}
+
+// A look ahead after every step, as the threaded decoder takes a picture or two at a
+// time, gives the bytes of the file from the reader's place, and what is read ahead
+// for it stays within a few looks' worth however long the file.
+TEST(BitReader, LooksAheadGiveTheNextBytesAndKeepNoMoreThanAFewOfThem) {
+    const std::vector<uint8_t> file = counting_bytes(3 << 20);
+    StreamHarness h(file);
+    torvo::initbits(h.c);
+    const size_t look = 100000, step = 60000;
+    size_t most = 0;
+    for (uint64_t at = 0; at + look + 8 < file.size(); at += step) {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(torvo::peek_bytes(h.c, bytes, look)) << at;
+        ASSERT_EQ(bytes.size(), look);
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), file.begin() + long(at))) << at;
+        most = std::max(most, h.c.stream.ahead.size());
+        torvo::skip_bits(h.c, 8 * step);
+    }
+    EXPECT_LT(most, 4 * look);
 }
