@@ -13,18 +13,33 @@ namespace {
 // The products are formed in 32 bits and the result saturated to -2048..2047, so no
 // value wraps and the inverse DCT receives in-range values. Mismatch control makes a
 // nonzero magnitude odd: (a - 1) | 1 is a - 1 for an even a and a itself for an odd one.
-// A nonzero level comes as its magnitude and sign, as the code tables give it.
-inline int16_t dequantised(int magnitude, bool negative, bool intra, int16_t w, int32_t q) {
-    int32_t m = int32_t(uint16_t(w)) * q;
+// A nonzero level comes as its magnitude and sign, as the code tables give it (sign: 0,
+// or -1 for a negative level); m is the matrix entry times quant_scale.
+inline int16_t dequantised(int magnitude, int sign, bool intra, int32_t m) {
     int32_t a = intra ? (magnitude * m) >> 3 : ((2 * magnitude + 1) * m) >> 4;
     if (a != 0) a = (a - 1) | 1;
-    a = std::min(a, 2047 + int32_t(negative));
-    return int16_t(negative ? -a : a);
+    a = std::min(a, 2047 - sign);
+    return int16_t((a ^ sign) - sign);
 }
 
 // One nonzero level v with its matrix entry w and quant_scale q.
 inline int16_t dequantised(int v, bool intra, int16_t w, int32_t q) {
-    return dequantised(std::abs(v), v < 0, intra, w, q);
+    return dequantised(std::abs(v), -int(v < 0), intra, int32_t(uint16_t(w)) * q);
+}
+
+// The matrix of the block's kind times quant_scale in transmission order, worked out
+// again only when either has changed.
+template <bool Intra>
+const int32_t* scaled(Context& c) {
+    const StreamParams& p = params(c);
+    scaled_matrix& s = c.decoder.scaled[Intra];
+    if (s.q != p.quant_scale || s.serial != p.matrix_serial) {
+        const int16_t* w = Intra ? p.intra_quantizer_matrix : p.non_intra_quantizer_matrix;
+        s.q = p.quant_scale;
+        s.serial = p.matrix_serial;
+        for (int i = 0; i < 64; ++i) s.m[i] = int32_t(uint16_t(w[zigzag[i]])) * s.q;
+    }
+    return s.m;
 }
 
 inline int16_t dequantised_dc(int v) { return int16_t(std::clamp(v * 8, -2048, 2047)); }
@@ -58,8 +73,7 @@ template <bool Dequant, bool Intra>
 void coefficients(Context& c, int comp, int16_t* __restrict block) {
     DecoderState& d = c.decoder;
     coef_list& l = d.coefs;
-    const int16_t* w = Intra ? params(c).intra_quantizer_matrix : params(c).non_intra_quantizer_matrix;
-    const int32_t q = params(c).quant_scale;
+    const int32_t* m = Dequant ? scaled<Intra>(c) : nullptr;
     int zeros = 0;
     l.ncoeff = 0;
     int i = 0;
@@ -84,77 +98,79 @@ void coefficients(Context& c, int comp, int16_t* __restrict block) {
     int nbits = s.nbits;
     int n = l.ncoeff;
     const uint16_t* table = (i == 0 ? ac_first_by_byte : ac_next_by_byte).data();
+    // A coefficient run positions on from i: false (the block left on its error) when
+    // that is past the end.
+    auto advance = [&](int run) {
+        i += run;
+        if (i < 64) return true;
+        s.window = window, s.nbits = nbits;
+        l.ncoeff = int16_t(n);
+        if (!c.settings.quiet) out_printf(c, "DCT coeff index (i) out of bounds\n");
+        d.decode_error = 1;
+        return false;
+    };
+    // A level as its magnitude and sign (0, or -1 for a negative level), inverse
+    // quantised with Dequant; only an escape codes a zero magnitude, which is left as it is.
+    auto value_of = [&](int magnitude, int sign) {
+        if constexpr (Dequant) return dequantised(magnitude, sign, Intra, m[i]);
+        else return int16_t((magnitude ^ sign) - sign);
+    };
     for (;;) {
-        // The level as its magnitude and sign; only an escape codes a zero magnitude.
-        int run, magnitude;
-        bool negative;
+        int16_t value;
         uint16_t e = table[window >> 56];
         if (e == AC_LONG) e = long_code(uint32_t(window >> 48));
         if (e < 0x8000) {
+            // The code's length, then its sign bit as a mask.
             const int length = (e & 15) + 1;
-            negative = (window >> (63 - length)) & 1;
-            window <<= length + 1;
+            const int64_t signed_window = int64_t(window << length);
+            const int sign = int(signed_window >> 63);
+            window = uint64_t(signed_window) << 1;
             nbits -= length + 1;
             if (nbits < 40) {
                 s.window = window, s.nbits = nbits;
                 top_up(c);
                 window = s.window, nbits = s.nbits;
             }
-            run = e >> 10;
-            magnitude = (e >> 4) & 63;
-        } else if (e == AC_ESCAPE) {
-            // Escape, run and level all lie in the window (at least 32 valid bits, at most
-            // 28 used): taken in one step, as getAC's reads one after another would.
-            run = int((window >> 52) & 63);
-            const int l8 = int((window >> 44) & 255);
-            int level, used = 20;
-            if (l8 == 0) level = int((window >> 36) & 255), used = 28;
-            else if (l8 == 128) level = int((window >> 36) & 255) - 256, used = 28;
-            else level = int8_t(uint8_t(l8));
-            window <<= used;
-            nbits -= used;
-            if (nbits < 40) {
-                s.window = window, s.nbits = nbits;
-                top_up(c);
-                window = s.window, nbits = s.nbits;
-            }
-            magnitude = std::abs(level);
-            negative = level < 0;
+            if (!advance(e >> 10)) return;
+            value = value_of((e >> 4) & 63, sign);
         } else {
-            int16_t run16 = 0, level = 0;
-            s.window = window, s.nbits = nbits;
-            getAC(c, run16, level, i == 0);
-            window = s.window, nbits = s.nbits;
-            if (d.decode_error || run16 == 64) {
-                l.ncoeff = int16_t(n);
-                if (Dequant && !d.decode_error) report_zero_levels(c, zeros);
-                return;
+            int run, level;
+            if (e == AC_ESCAPE) {
+                // Escape, run and level all lie in the window (at least 32 valid bits, at
+                // most 28 used): taken in one step, as getAC's reads one after another would.
+                run = int((window >> 52) & 63);
+                const int l8 = int((window >> 44) & 255);
+                int used = 20;
+                if (l8 == 0) level = int((window >> 36) & 255), used = 28;
+                else if (l8 == 128) level = int((window >> 36) & 255) - 256, used = 28;
+                else level = int8_t(uint8_t(l8));
+                window <<= used;
+                nbits -= used;
+                if (nbits < 40) {
+                    s.window = window, s.nbits = nbits;
+                    top_up(c);
+                    window = s.window, nbits = s.nbits;
+                }
+            } else {
+                int16_t run16 = 0, level16 = 0;
+                s.window = window, s.nbits = nbits;
+                getAC(c, run16, level16, i == 0);
+                window = s.window, nbits = s.nbits;
+                if (d.decode_error || run16 == 64) {
+                    l.ncoeff = int16_t(n);
+                    if (Dequant && !d.decode_error) report_zero_levels(c, zeros);
+                    return;
+                }
+                run = run16, level = level16;
             }
-            run = run16;
-            magnitude = std::abs(int(level));
-            negative = level < 0;
-        }
-        i += run;
-        if (i >= 64) {
-            s.window = window, s.nbits = nbits;
-            l.ncoeff = int16_t(n);
-            if (!c.settings.quiet) out_printf(c, "DCT coeff index (i) out of bounds\n");
-            d.decode_error = 1;
-            return;
+            if (!advance(run)) return;
+            zeros += level == 0;
+            value = level == 0 ? int16_t(0) : value_of(std::abs(level), -int(level < 0));
         }
         const int pos = zigzag[i];
         l.coef_pos[n] = int16_t(pos);
-        if constexpr (Dequant) {
-            if (magnitude == 0) {
-                ++zeros;
-                l.coef_val[n] = 0;
-            } else {
-                l.coef_val[n] = dequantised(magnitude, negative, Intra, w[pos], q);
-            }
-            block[pos] = l.coef_val[n];
-        } else {
-            l.coef_val[n] = int16_t(negative ? -magnitude : magnitude);
-        }
+        l.coef_val[n] = value;
+        if constexpr (Dequant) block[pos] = value;
         ++n;
         ++i;
         table = ac_next_by_byte.data();

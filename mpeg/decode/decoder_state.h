@@ -24,6 +24,14 @@ struct coef_list {
     int16_t coef_val[64] = {};
 };
 
+// A quantiser matrix times quant_scale, in transmission order, as it was for the
+// matrices of sequence header `serial` and quant_scale q.
+struct scaled_matrix {
+    uint32_t serial = UINT32_MAX;
+    int32_t q = -1;
+    int32_t m[64] = {};
+};
+
 struct DecoderState {
     DecoderState() = default;
     DecoderState(const DecoderState&) = delete;
@@ -56,6 +64,7 @@ struct DecoderState {
 
     alignas(32) int16_t mb_blocks[6][64] = {};
     coef_list coefs;
+    scaled_matrix scaled[2];  // non-intra, intra
 
     // Inverse-DCT tables, built by init_idct.
     int16_t idct_clip_table[1024] = {};   // entry i + 512 holds i clamped to -256..255

@@ -105,6 +105,7 @@ void read_sequence_header(Context& c) {
         read_matrix(c, sp.non_intra_quantizer_matrix, "non_intra_quantizer_matrix");
     else
         std::fill(sp.non_intra_quantizer_matrix, sp.non_intra_quantizer_matrix + 64, int16_t(16));
+    ++sp.matrix_serial;
     refuse_mpeg2_video(c);
     read_ext_user_data(c);
 

@@ -15,6 +15,7 @@ struct StreamParams {
     int16_t picture_rate = 0;              // 4-bit code of the last sequence header
     int16_t intra_quantizer_matrix[64] = {};      // natural (row-major) order
     int16_t non_intra_quantizer_matrix[64] = {};
+    uint32_t matrix_serial = 0;            // counts the sequence headers that set the two
     int16_t pict_type = 0;                 // 1 I, 2 P, 3 B, 4 D; others as read
     int16_t full_forw = 0;
     int16_t forw_r_size = 0;               // forward_f_code - 1
