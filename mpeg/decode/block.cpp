@@ -133,6 +133,12 @@ void coefficients(Context& c, int comp, int16_t* __restrict block) {
             }
             if (!advance(e >> 10)) return;
             value = value_of((e >> 4) & 63, sign);
+        } else if (e == AC_EOB) {
+            s.window = window << 2, s.nbits = nbits - 2;
+            top_up(c);
+            l.ncoeff = int16_t(n);
+            if (Dequant) report_zero_levels(c, zeros);
+            return;
         } else {
             int run, level;
             if (e == AC_ESCAPE) {
