@@ -356,19 +356,24 @@ bool decode_picture_parallel(Context& c) {
         Work& p = works[n];
         const size_t own = k - p.first_task;
         Context& w = *d.workers[k];
+        // True for the picture's last slice: the task that decodes it takes no other, so
+        // that its decoder keeps the state the sequential decoder goes on from.
         auto decode = [&](size_t i) {
             p.slices[i].ok = decode_slice(w, bytes, p.slices[i]);
             p.slices[i].worker = int(k);
             decoded_last[k] = i;
+            return i + 1 == p.slices.size();
         };
-        for (size_t i; (i = p.bands[own].take_first()) != Band::kNone;) decode(i);
+        for (size_t i; (i = p.bands[own].take_first()) != Band::kNone;)
+            if (decode(i)) return;
         for (size_t other = (own + 1) % p.tasks; other != own; other = (other + 1) % p.tasks)
-            for (size_t i; (i = p.bands[other].take_last()) != Band::kNone;) decode(i);
+            for (size_t i; (i = p.bands[other].take_last()) != Band::kNone;)
+                if (decode(i)) return;
     }, cost);
 
-    // Where each picture's last slice ends, from its worker's state there. That worker
-    // may have gone on to another slice: the last one again (its pixels are the same)
-    // gives back the state at its end.
+    // Where each picture's last slice ends, from its worker's state there (should that
+    // worker have gone on to another slice, the last one again, whose pixels are the
+    // same, would give back the state at its end).
     auto end_of = [&](const Work& p, uint64_t& end_bit) {
         for (const Slice& s : p.slices)
             if (!s.ok) return false;
