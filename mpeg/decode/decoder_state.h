@@ -96,6 +96,15 @@ struct DecoderState {
     size_t next_ahead = 0;                    // the first not yet kept
     std::vector<std::unique_ptr<Context>> workers;
     std::vector<uint8_t> picture_bytes;  // the picture the workers decode, kept for its capacity
+    // The slices of the picture after a batch, looked at while the batch was decoded: its
+    // bytes from its first slice at first_bit up to the start code after its last one
+    // (at end), and the places of its slices' start codes.
+    struct Gathered {
+        uint64_t first_bit = UINT64_MAX;
+        std::vector<uint8_t> bytes;
+        std::vector<size_t> slices;
+        size_t end = 0;
+    } gathered;
     int32_t pictures_on_workers = 0;  // counted for the tests
     int32_t pictures_ahead = 0;       // of them decoded with the picture before
 

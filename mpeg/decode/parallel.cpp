@@ -33,10 +33,11 @@ struct Slice {
 // The next start code at or after `from` in the bytes looked at ahead, as next_start_code
 // finds them: 000001h at any byte, its code byte there too. The bytes are looked at in
 // steps that double from a few kilobytes: a sparsely coded picture is not copied along
-// with the 64 KB after it. False when the file ends first.
-bool next_code(Context& c, std::vector<uint8_t>& bytes, size_t from, size_t& at) {
+// with the 64 KB after it. The bytes are those from `skip` bytes after the reader's
+// position. False when the file ends first.
+bool next_code(Context& c, std::vector<uint8_t>& bytes, size_t from, size_t& at, size_t skip) {
     for (size_t want = std::max<size_t>(4096, bytes.size());; want *= 2) {
-        if (!peek_bytes(c, bytes, want)) return false;
+        if (!peek_bytes(c, bytes, want, skip)) return false;
         const uint8_t* p = bytes.data();
         const size_t n = bytes.size();
         // Each code ends in a 01h byte, which memchr finds far faster than a look at
@@ -58,15 +59,16 @@ bool next_code(Context& c, std::vector<uint8_t>& bytes, size_t from, size_t& at)
 // The slices from the one whose start code is at `from` up to the next start code that
 // is not a slice's (at end, its four bytes in the bytes). False when the file ends
 // before that start code.
-bool gather_slices(Context& c, std::vector<uint8_t>& bytes, size_t from, size_t& end, std::vector<Slice>& slices) {
+bool gather_slices(Context& c, std::vector<uint8_t>& bytes, size_t from, size_t& end, std::vector<Slice>& slices,
+                   size_t skip = 0) {
     size_t at = 0;
-    if (!next_code(c, bytes, from, at) || at != from) return false;
+    if (!next_code(c, bytes, from, at, skip) || at != from) return false;
     for (;;) {
         Slice s;
         s.offset = at;
         s.vertical_position = bytes[at + 3];
         slices.push_back(s);
-        if (!next_code(c, bytes, at + 4, at)) return false;
+        if (!next_code(c, bytes, at + 4, at, skip)) return false;
         slices.back().length = at - slices.back().offset;
         if (!is_slice_start_code(0x100u | bytes[at + 3])) {
             end = at;
@@ -233,7 +235,8 @@ bool plan(Context& w, const std::vector<uint8_t>& bytes, Work& p, int threads) {
 bool gather_next(Context& c, Context& w, std::vector<uint8_t>& bytes, const Work& before, Work& next) {
     const size_t at = before.end;
     size_t first = 0;
-    if (bytes[at + 3] != 0x00 || !next_code(c, bytes, at + 4, first) || !is_slice_start_code(0x100u | bytes[first + 3]))
+    if (bytes[at + 3] != 0x00 || !next_code(c, bytes, at + 4, first, 0) ||
+        !is_slice_start_code(0x100u | bytes[first + 3]))
         return false;
     w.stream.stream_params = before.params;  // the fields a header leaves as they were
     initbits_memory(w, bytes.data() + at, first + 4 - at);
@@ -278,6 +281,25 @@ void keep_picture(Context& c, const Context& w, uint64_t end_bit, size_t spare) 
     ++d.pictures_on_workers;
 }
 
+// The picture whose start code is `at` bytes after the reader's position, looked at
+// while the batch before it is decoded (by the reader's own thread): its slices, when
+// its header is followed by the first of them.
+void gather_after(Context& c, size_t at, DecoderState::Gathered& g) {
+    g.first_bit = UINT64_MAX;
+    g.bytes.clear();
+    g.slices.clear();
+    size_t first = 0;
+    if (!next_code(c, g.bytes, 0, first, at) || first != 0 || g.bytes[3] != 0x00 ||
+        !next_code(c, g.bytes, 4, first, at) || !is_slice_start_code(0x100u | g.bytes[first + 3]))
+        return;
+    const size_t skip = at + first;
+    std::vector<Slice> slices;
+    g.bytes.clear();
+    if (!gather_slices(c, g.bytes, 0, g.end, slices, skip)) return;
+    for (const Slice& s : slices) g.slices.push_back(s.offset);
+    g.first_bit = bit_position(c) + 8 * uint64_t(skip);
+}
+
 }  // namespace
 
 bool decode_picture_parallel(Context& c) {
@@ -301,12 +323,27 @@ bool decode_picture_parallel(Context& c) {
     std::vector<uint8_t>& bytes = d.picture_bytes;
     std::vector<Work> works(1);
     works[0].params = c.stream.stream_params;
-    bytes.clear();
-    try {
-        if (!gather_slices(c, bytes, 0, works[0].end, works[0].slices) || works[0].slices.size() < 2) return false;
-    } catch (const std::bad_alloc&) {
-        return false;  // what was read ahead stays for the slice loop
+    DecoderState::Gathered& gathered = d.gathered;
+    if (std::exchange(gathered.first_bit, UINT64_MAX) == at_bit) {
+        // Looked at during the batch before.
+        std::swap(bytes, gathered.bytes);
+        for (size_t i = 0; i < gathered.slices.size(); ++i) {
+            Slice s;
+            s.offset = gathered.slices[i];
+            s.length = (i + 1 < gathered.slices.size() ? gathered.slices[i + 1] : gathered.end) - s.offset;
+            s.vertical_position = bytes[s.offset + 3];
+            works[0].slices.push_back(s);
+        }
+        works[0].end = gathered.end;
+    } else {
+        bytes.clear();
+        try {
+            if (!gather_slices(c, bytes, 0, works[0].end, works[0].slices)) return false;
+        } catch (const std::bad_alloc&) {
+            return false;  // what was read ahead stays for the slice loop
+        }
     }
+    if (works[0].slices.size() < 2) return false;
     if (!prepare_workers(c, 1) || !make_spare(d, 0) || !plan(*d.workers[0], bytes, works[0], threads) ||
         !prepare_workers(c, works[0].tasks))
         return false;
@@ -346,11 +383,23 @@ bool decode_picture_parallel(Context& c) {
         // share for each macroblock (about as much time as a byte's on the bench streams).
         cost += double(p.end - p.slices.front().offset) + 8.0 * double(d.mb_width) * d.mb_height;
     }
-    // The cost of a row varies with the picture's content, so a task whose band is done
-    // takes the last slices left in the others' of its picture.
+    // Task 0, the caller's, looks at the picture after the batch's last meanwhile; task
+    // k + 1 decodes slices with workers[k]. The cost of a row varies with the picture's
+    // content, so a task whose band is done takes the last slices left in the others' of
+    // its picture.
     const size_t tasks = works.back().first_task + works.back().tasks;
-    std::vector<size_t> decoded_last(tasks, Band::kNone);  // by each task
-    c.machine.run_parallel(tasks, [&](size_t k) {
+    std::vector<size_t> decoded_last(tasks, Band::kNone);  // by each worker
+    const size_t after = works.back().end;
+    c.machine.run_parallel(tasks + 1, [&](size_t task) {
+        if (task == 0) {
+            try {
+                gather_after(c, after, gathered);
+            } catch (const std::bad_alloc&) {
+                gathered.first_bit = UINT64_MAX;
+            }
+            return;
+        }
+        const size_t k = task - 1;
         size_t n = 0;
         while (k >= works[n].first_task + works[n].tasks) ++n;
         Work& p = works[n];

@@ -105,10 +105,11 @@ bool find_start_code(Context& c) {
     return true;
 }
 
-bool peek_bytes(Context& c, std::vector<uint8_t>& out, size_t n) {
+bool peek_bytes(Context& c, std::vector<uint8_t>& out, size_t n, size_t skip) {
     StreamState& s = c.stream;
     if (s.at_eof || s.input_file < 0 || (s.nbits & 7) != 0) return false;
     const size_t in_window = size_t(s.nbits) / 8, in_block = s.block_len - s.block_pos;
+    n += skip;  // from here on, counted from the reader's position
     while (!s.ahead_eof && in_window + in_block + s.ahead.size() - s.ahead_pos < n) {
         // The bytes the blocks have taken go once they are half of the buffer: one look
         // ahead after another, never all taken, would otherwise keep the whole file.
@@ -133,12 +134,13 @@ bool peek_bytes(Context& c, std::vector<uint8_t>& out, size_t n) {
     }
     // Bytes k..: those still in the window, then the block's, then the ones read ahead.
     const size_t want = std::min(n, in_window + in_block + s.ahead.size() - s.ahead_pos);
-    for (size_t k = out.size(); k < std::min(want, in_window); ++k) out.push_back(uint8_t(s.window >> (56 - 8 * k)));
+    for (size_t k = skip + out.size(); k < std::min(want, in_window); ++k)
+        out.push_back(uint8_t(s.window >> (56 - 8 * k)));
     auto append = [&](const uint8_t* from, size_t first, size_t count) {
-        const size_t k = out.size();
+        const size_t k = skip + out.size();
         if (k >= want || k >= first + count) return;
-        const size_t skip = k - first, take = std::min(count - skip, want - k);
-        out.insert(out.end(), from + skip, from + skip + take);
+        const size_t past = k - first, take = std::min(count - past, want - k);
+        out.insert(out.end(), from + past, from + past + take);
     };
     append(s.block.data() + s.block_pos, in_window, in_block);
     append(s.ahead.data() + s.ahead_pos, in_window + in_block, s.ahead.size() - s.ahead_pos);

@@ -25,11 +25,12 @@ int64_t file_position(const Context& c);
 // The offset in the input file of the byte at stream_offset of the video stream: the
 // same number for an elementary stream, where the payload lies for a system stream.
 int64_t input_position(const Context& c, int64_t stream_offset);
-// The next bytes of the video stream (a system stream's video payload) from the reader's
-// position, which must be a byte boundary, appended to out until it holds n (fewer where
-// the stream ends first), without consuming any: what is read for them is kept for the
-// reader. False when the bytes cannot be looked at this way (the end already reached).
-bool peek_bytes(Context& c, std::vector<uint8_t>& out, size_t n);
+// The bytes of the video stream (a system stream's video payload) from `skip` bytes
+// after the reader's position, which must be a byte boundary, appended to out until it
+// holds n (fewer where the stream ends first), without consuming any: what is read for
+// them is kept for the reader. False when the bytes cannot be looked at this way (the
+// end already reached).
+bool peek_bytes(Context& c, std::vector<uint8_t>& out, size_t n, size_t skip = 0);
 // A reader over n >= 8 bytes in memory (a slice for a worker): zeros follow them, and
 // no end of file is ever reported.
 void initbits_memory(Context& c, const uint8_t* bytes, size_t n);

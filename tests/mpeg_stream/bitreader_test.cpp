@@ -248,10 +248,15 @@ TEST(BitReader, LooksAheadGiveTheNextBytesAndKeepNoMoreThanAFewOfThem) {
     const size_t look = 100000, step = 60000;
     size_t most = 0;
     for (uint64_t at = 0; at + look + 8 < file.size(); at += step) {
-        std::vector<uint8_t> bytes;
+        std::vector<uint8_t> bytes, later;
         ASSERT_TRUE(torvo::peek_bytes(h.c, bytes, look)) << at;
         ASSERT_EQ(bytes.size(), look);
         EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), file.begin() + long(at))) << at;
+        // And the bytes a given distance on, in two steps.
+        ASSERT_TRUE(torvo::peek_bytes(h.c, later, 3, step / 2));
+        ASSERT_TRUE(torvo::peek_bytes(h.c, later, look / 2, step / 2));
+        ASSERT_EQ(later.size(), look / 2);
+        EXPECT_TRUE(std::equal(later.begin(), later.end(), file.begin() + long(at + step / 2))) << at;
         most = std::max(most, h.c.stream.ahead.size());
         torvo::skip_bits(h.c, 8 * step);
     }
