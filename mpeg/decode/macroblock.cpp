@@ -27,6 +27,10 @@ inline void clear_block(int16_t* block) {
 #endif
 }
 
+// The first coded block of a coded block pattern's bits (32 block 0 .. 1 block 5, at
+// least one set): blocks are decoded and stored in the order 0 to 5.
+inline int first_block(unsigned coded) { return __builtin_clz(coded) - 26; }
+
 // One motion vector (horizontal, then vertical) and its traces; false when a code was
 // invalid. dir names the direction in the traces: "forw" or "back".
 bool read_vector(Context& c, const char* dir, int r_size_code, int full, int16_t& pmv_h,
@@ -86,15 +90,15 @@ bool read_macroblock(Context& c) {
         d.cbp = intra ? 63 : 0;
     }
     if (verbose > 2) out_printf(c, "  cbp=%d\n", d.cbp);
-    for (int b = 0; b < 6; ++b) {
+    // A block that is not coded has no residual: its prediction is stored as it is.
+    for (unsigned coded = unsigned(d.cbp) & 63; coded != 0;) {
+        const int b = first_block(coded);
+        coded ^= 32u >> b;
         int16_t* block = d.mb_blocks[b];
-        if (d.cbp & (32 >> b)) {
-            clear_block(block);
-            decode_dequantised_block(c, b, intra, block);
-            if (d.decode_error) return false;
-            idct_placed_block(d, block);
-        }
-        // A block that is not coded has no residual: its prediction is stored as it is.
+        clear_block(block);
+        decode_dequantised_block(c, b, intra, block);
+        if (d.decode_error) return false;
+        idct_placed_block(d, block);
     }
     // A D picture's macroblock ends with its end_of_macroblock bit.
     if (sp.pict_type == 4) get1bit(c);
@@ -158,9 +162,9 @@ bool decode_macroblock(Context& c, int mba_inc) {
                     store_prediction(d, dst[b], cw / 2, b - 3, x / 2, y / 2, d.h_forw, d.v_forw, d.h_back,
                                      d.v_back, use_forw, use_back);
         }
-        const int coded = k == 1 ? d.cbp : 0;
-        for (int b = 0; b < 6; ++b) {
-            if (!(coded & (32 >> b))) continue;
+        for (unsigned coded = k == 1 ? unsigned(d.cbp) & 63 : 0; coded != 0;) {
+            const int b = first_block(coded);
+            coded ^= 32u >> b;
             if (coded_intra) put_block(d, d.mb_blocks[b], dst[b], b < 4 ? 1 : 2);
             else add_residual(d, d.mb_blocks[b], dst[b], b < 4 ? 1 : 2);
         }
