@@ -16,8 +16,12 @@ BIN=$BUILD/bin
 "$BIN/golden_tests" --gtest_filter='*threads2*:*every_core*' --gtest_brief=1
 "$BIN/mpeg_system_tests" --gtest_filter='System.EveryCore*' --gtest_brief=1
 "$BIN/mpeg_decode_tests" --gtest_filter='EveryCore.Damaged*:EveryCore.Slices*:Streams.*:FrameStores.*' --gtest_brief=1
+# To the NUL device, and to a file, whose rows go out while the next pictures decode.
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
 for stream in tests/fixtures/mpeg/*.m1v; do
     "$BIN/torvo" -q -d3 "$stream" /dev/null
-    "$BIN/torvo" -q -d0 "$stream" /dev/null
+    "$BIN/torvo" -q -d0 "$stream" "$out"
+    "$BIN/torvo" -q -d3 "$stream" "$out"
 done
 echo "ThreadSanitizer: no reports"

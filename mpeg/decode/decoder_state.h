@@ -84,11 +84,12 @@ struct DecoderState {
     frame_store direct;
     std::vector<frame_store> spares;
     std::vector<std::unique_ptr<uint8_t[]>> spare_memory;
-    // A picture decoded whole into spares[spare] with the one before it, kept when the
-    // reader arrives at its first slice at first_bit: the slice state is that of
-    // workers[worker] after its last slice, which ends at end_bit.
+    // A picture decoded whole into spares[spare] before the reader came to it, kept when
+    // the reader arrives at its first slice at first_bit: the slice state is that of
+    // workers[worker] after its last slice, which ends at end_bit; the next start code
+    // is at next_bit.
     struct DecodedAhead {
-        uint64_t first_bit = 0, end_bit = 0;
+        uint64_t first_bit = 0, end_bit = 0, next_bit = 0;
         size_t worker = 0, spare = 0;
         int16_t pict_type = 0, full_forw = 0, forw_r_size = 0, full_back = 0, back_r_size = 0;
     };
@@ -96,11 +97,13 @@ struct DecoderState {
     size_t next_ahead = 0;                    // the first not yet kept
     std::vector<std::unique_ptr<Context>> workers;
     std::vector<uint8_t> picture_bytes;  // the picture the workers decode, kept for its capacity
-    // The slices of the picture after a batch, looked at while the batch was decoded: its
-    // bytes from its first slice at first_bit up to the start code after its last one
-    // (at end), and the places of its slices' start codes.
+    // The picture after a batch, looked at while the batch was decoded: its header from
+    // its start code at header_bit up to and with its first slice start code, its bytes
+    // from that slice at first_bit up to the start code after its last one (at end), and
+    // the places of its slices' start codes.
     struct Gathered {
-        uint64_t first_bit = UINT64_MAX;
+        uint64_t first_bit = UINT64_MAX, header_bit = 0;
+        std::vector<uint8_t> header;
         std::vector<uint8_t> bytes;
         std::vector<size_t> slices;
         size_t end = 0;

@@ -82,14 +82,26 @@ void finish_mb_row(Context& c, int row_y, int nlines) {
     if (!d.first_picture) rows_out(c, row_y, nlines);
 }
 
-void finish_picture(Context& c, const frame_store& picture) {
+bool begin_picture_output(Context& c, const frame_store& picture) {
     DecoderState& d = c.decoder;
     const size_t w = size_t(d.coded_width);
     const size_t last = size_t(d.mb_height - 1) * 16;
     std::memcpy(d.row_buf_y, picture.y + last * w, 16 * w);
     std::memcpy(d.row_buf_cb, picture.cb + last / 2 * (w / 2), 4 * w);
     std::memcpy(d.row_buf_cr, picture.cr + last / 2 * (w / 2), 4 * w);
-    if (d.first_picture) return;
+    if (d.first_picture) return false;
+    try {
+        convert_rows_ahead(c, params(c).pict_type == 3 ? picture : d.old_ref);
+    } catch (...) {
+        convert_rows_ahead_end(c);
+        throw;
+    }
+    return true;
+}
+
+void send_picture_output(Context& c, const frame_store& picture) {
+    DecoderState& d = c.decoder;
+    const size_t w = size_t(d.coded_width);
     const bool b_picture = params(c).pict_type == 3;
     uint8_t* const rows[3] = {d.row_buf_y, d.row_buf_cb, d.row_buf_cr};
     // A B picture's rows go out from the row buffers: these point into the picture
@@ -104,7 +116,7 @@ void finish_picture(Context& c, const frame_store& picture) {
             convert_rows_ahead_end(c);
         }
     } restore{c, rows};
-    convert_rows_ahead(c, b_picture ? picture : d.old_ref);
+    send_rows_ahead(c, b_picture ? picture : d.old_ref);
     for (int row = 0; row < d.mb_height; ++row) {
         const int y = 16 * row;
         if (b_picture) {
@@ -114,6 +126,10 @@ void finish_picture(Context& c, const frame_store& picture) {
         }
         rows_out(c, y, std::clamp(params(c).vertical_size - y, 0, 16));
     }
+}
+
+void finish_picture(Context& c, const frame_store& picture) {
+    if (begin_picture_output(c, picture)) send_picture_output(c, picture);
 }
 
 void flush_last_anchor(Context& c) {

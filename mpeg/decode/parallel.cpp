@@ -9,11 +9,13 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <utility>
 #include <vector>
 #include "mpeg/decode/decode.h"
 #include "mpeg/decode/reconstruct.h"
+#include "mpeg/output/output.h"
 #include "mpeg/stream/bitreader.h"
 #include "mpeg/stream/headers.h"
 
@@ -229,23 +231,32 @@ bool plan(Context& w, const std::vector<uint8_t>& bytes, Work& p, int threads) {
     return true;
 }
 
-// The picture whose start code is at `at` in the bytes, a B picture or an anchor after
-// one, when its header alone lies between that and its first slice: its fields as the
-// header parser reads them (by a worker's decoder, which says nothing), then its slices.
-bool gather_next(Context& c, Context& w, std::vector<uint8_t>& bytes, const Work& before, Work& next) {
-    const size_t at = before.end;
-    size_t first = 0;
-    if (bytes[at + 3] != 0x00 || !next_code(c, bytes, at + 4, first, 0) ||
-        !is_slice_start_code(0x100u | bytes[first + 3]))
-        return false;
-    w.stream.stream_params = before.params;  // the fields a header leaves as they were
-    initbits_memory(w, bytes.data() + at, first + 4 - at);
+// A picture header read ahead, from its start code up to the first slice start code at
+// header + length - 4, by a worker's decoder (which says nothing) over the fields the
+// picture before left: true, with its fields, when it is the whole of those bytes.
+bool read_header_ahead(Context& w, const uint8_t* header, size_t length, const StreamParams& before,
+                       StreamParams& params) {
+    w.stream.stream_params = before;  // the fields a header leaves as they were
+    initbits_memory(w, header, length);
     flushbits(w, 32);
     read_picture_header(w);
     const int type = w.stream.stream_params.pict_type;
-    if (type < 1 || type > 3 || bit_position(w) != 8 * uint64_t(first - at)) return false;
-    next.params = w.stream.stream_params;
-    return gather_slices(c, bytes, first, next.end, next.slices) && next.slices.size() >= 2;
+    if (type < 1 || type > 3 || bit_position(w) != 8 * uint64_t(length - 4)) return false;
+    params = w.stream.stream_params;
+    return true;
+}
+
+// The picture whose start code is at `at` in the bytes, a B picture or an anchor after
+// one, when its header alone lies between that and its first slice: its fields, then its
+// slices.
+bool gather_next(Context& c, Context& w, std::vector<uint8_t>& bytes, const Work& before, Work& next, size_t skip) {
+    const size_t at = before.end;
+    size_t first = 0;
+    if (bytes[at + 3] != 0x00 || !next_code(c, bytes, at + 4, first, skip) ||
+        !is_slice_start_code(0x100u | bytes[first + 3]) ||
+        !read_header_ahead(w, bytes.data() + at, first + 4 - at, before.params, next.params))
+        return false;
+    return gather_slices(c, bytes, first, next.end, next.slices, skip) && next.slices.size() >= 2;
 }
 
 bool same_picture_fields(const StreamParams& p, const DecoderState::DecodedAhead& a) {
@@ -253,37 +264,9 @@ bool same_picture_fields(const StreamParams& p, const DecoderState::DecodedAhead
            p.full_back == a.full_back && p.back_r_size == a.back_r_size;
 }
 
-// The picture decoded on the workers becomes the sequential decoder's: the reader goes
-// on after its last slice's macroblocks, at end_bit, and the slice state is that of w,
-// the worker that decoded the last slice.
-void keep_picture(Context& c, const Context& w, uint64_t end_bit, size_t spare) {
-    DecoderState& d = c.decoder;
-    const DecoderState& wd = w.decoder;
-    skip_bits(c, end_bit - bit_position(c));
-    c.stream.stream_params.quant_scale = w.stream.stream_params.quant_scale;
-    d.mb_count = int32_t(d.mb_width) * d.mb_height;
-    d.mba = wd.mba;
-    d.decode_error = 0;
-    d.macroblock_type = wd.macroblock_type;
-    d.cbp = wd.cbp;
-    d.pmv_forw_h = wd.pmv_forw_h, d.pmv_forw_v = wd.pmv_forw_v;
-    d.pmv_back_h = wd.pmv_back_h, d.pmv_back_v = wd.pmv_back_v;
-    d.h_forw = wd.h_forw, d.v_forw = wd.v_forw, d.h_back = wd.h_back, d.v_back = wd.v_back;
-    d.dc_pred_y = wd.dc_pred_y, d.dc_pred_cb = wd.dc_pred_cb, d.dc_pred_cr = wd.dc_pred_cr;
-    if (params(c).pict_type != 3) {
-        // The anchor decoded into the spare becomes new_ref; the store it replaces held
-        // nothing the sequential decoder would not have overwritten.
-        std::swap(d.new_ref, d.spares[spare]);
-        finish_picture(c, d.new_ref);
-    } else {
-        finish_picture(c, d.spares[spare]);
-    }
-    ++d.pictures_on_workers;
-}
-
 // The picture whose start code is `at` bytes after the reader's position, looked at
-// while the batch before it is decoded (by the reader's own thread): its slices, when
-// its header is followed by the first of them.
+// while the batch before it is decoded (by the reader's own thread): its header and
+// slices, when the one is followed by the first of the others.
 void gather_after(Context& c, size_t at, DecoderState::Gathered& g) {
     g.first_bit = UINT64_MAX;
     g.bytes.clear();
@@ -292,71 +275,65 @@ void gather_after(Context& c, size_t at, DecoderState::Gathered& g) {
     if (!next_code(c, g.bytes, 0, first, at) || first != 0 || g.bytes[3] != 0x00 ||
         !next_code(c, g.bytes, 4, first, at) || !is_slice_start_code(0x100u | g.bytes[first + 3]))
         return;
+    g.header.assign(g.bytes.begin(), g.bytes.begin() + long(first + 4));
     const size_t skip = at + first;
     std::vector<Slice> slices;
     g.bytes.clear();
     if (!gather_slices(c, g.bytes, 0, g.end, slices, skip)) return;
     for (const Slice& s : slices) g.slices.push_back(s.offset);
+    g.header_bit = bit_position(c) + 8 * uint64_t(at);
     g.first_bit = bit_position(c) + 8 * uint64_t(skip);
 }
 
-}  // namespace
+// The slices looked at by gather_after, as the picture of `work`, their bytes in `bytes`.
+void take_gathered(DecoderState::Gathered& g, std::vector<uint8_t>& bytes, Work& work) {
+    std::swap(bytes, g.bytes);
+    for (size_t i = 0; i < g.slices.size(); ++i) {
+        Slice s;
+        s.offset = g.slices[i];
+        s.length = (i + 1 < g.slices.size() ? g.slices[i + 1] : g.end) - s.offset;
+        s.vertical_position = bytes[s.offset + 3];
+        work.slices.push_back(s);
+    }
+    work.end = g.end;
+}
 
-bool decode_picture_parallel(Context& c) {
+// The pictures of one batch, in bytes whose first lies `skip` bytes past the reader's
+// position, at bit base_bit of the file. In a batch of pictures ahead, the reader has
+// not come to the first either (its anchor is predicted as start_picture will have it).
+struct Batch {
+    std::vector<Work> works;
+    size_t skip = 0;
+    uint64_t base_bit = 0;
+    bool all_ahead = false;
+};
+
+constexpr size_t kNoSpare = SIZE_MAX;
+
+// The n-th picture's spare in a batch decoded while the B picture in spare `busy` goes
+// out (kNoSpare: none does).
+size_t spare_of(size_t n, size_t busy) { return n < busy ? n : n + 1; }
+
+// The first picture's tasks, and the pictures after it that can go in its batch: after a
+// B picture, the B pictures up to the next anchor and that anchor, each of which depends
+// only on the two anchors before it.
+bool plan_batch(Context& c, std::vector<uint8_t>& bytes, Batch& b, int threads, size_t busy) {
     DecoderState& d = c.decoder;
-    const int threads = c.machine.worker_count();
-    if (threads < 2 || c.settings.verbose > 0 || (bit_position(c) & 7) != 0 || !is_slice_start_code(showbits(c, 32)))
+    std::vector<Work>& works = b.works;
+    works[0].spare = spare_of(0, busy);
+    if (works[0].slices.size() < 2 || !prepare_workers(c, 1) || !make_spare(d, works[0].spare) ||
+        !plan(*d.workers[0], bytes, works[0], threads) || !prepare_workers(c, works[0].tasks))
         return false;
-    const uint64_t at_bit = bit_position(c);
-    // A picture decoded with the one before it, when the reader has come to it.
-    if (d.next_ahead < d.decoded_ahead.size()) {
-        const DecoderState::DecodedAhead a = d.decoded_ahead[d.next_ahead++];
-        if (a.first_bit == at_bit && same_picture_fields(params(c), a)) {
-            keep_picture(c, *d.workers[a.worker], a.end_bit, a.spare);
-            ++d.pictures_ahead;
-            return true;
-        }
-    }
-    d.decoded_ahead.clear();
-    d.next_ahead = 0;
-
-    std::vector<uint8_t>& bytes = d.picture_bytes;
-    std::vector<Work> works(1);
-    works[0].params = c.stream.stream_params;
-    DecoderState::Gathered& gathered = d.gathered;
-    if (std::exchange(gathered.first_bit, UINT64_MAX) == at_bit) {
-        // Looked at during the batch before.
-        std::swap(bytes, gathered.bytes);
-        for (size_t i = 0; i < gathered.slices.size(); ++i) {
-            Slice s;
-            s.offset = gathered.slices[i];
-            s.length = (i + 1 < gathered.slices.size() ? gathered.slices[i + 1] : gathered.end) - s.offset;
-            s.vertical_position = bytes[s.offset + 3];
-            works[0].slices.push_back(s);
-        }
-        works[0].end = gathered.end;
-    } else {
-        bytes.clear();
-        try {
-            if (!gather_slices(c, bytes, 0, works[0].end, works[0].slices)) return false;
-        } catch (const std::bad_alloc&) {
-            return false;  // what was read ahead stays for the slice loop
-        }
-    }
-    if (works[0].slices.size() < 2) return false;
-    if (!prepare_workers(c, 1) || !make_spare(d, 0) || !plan(*d.workers[0], bytes, works[0], threads) ||
-        !prepare_workers(c, works[0].tasks))
-        return false;
-    // After a B picture, the B pictures up to the next anchor and that anchor are decoded
-    // in the same batch: each depends only on the two anchors before it.
     const size_t picture_bytes = size_t(d.coded_width) * size_t(d.coded_height) * 3 / 2;
-    for (int type = params(c).pict_type; type == 3 && works.size() <= kMostAhead;) {
-        if (works.size() > 1 && works.size() * picture_bytes > kAheadBytes) break;
+    const size_t held = busy == kNoSpare ? 0 : 1;
+    for (int type = works[0].params.pict_type; type == 3 && works.size() <= kMostAhead;) {
+        const size_t spares = works.size() + held;
+        if (spares > 1 && spares * picture_bytes > kAheadBytes) break;
         Work next;
         next.first_task = works.back().first_task + works.back().tasks;
-        next.spare = works.size();
+        next.spare = spare_of(works.size(), busy);
         try {
-            if (!gather_next(c, *d.workers[0], bytes, works.back(), next) || !make_spare(d, next.spare) ||
+            if (!gather_next(c, *d.workers[0], bytes, works.back(), next, b.skip) || !make_spare(d, next.spare) ||
                 !prepare_workers(c, next.first_task + 1) || !plan(*d.workers[next.first_task], bytes, next, threads) ||
                 !prepare_workers(c, next.first_task + next.tasks))
                 break;
@@ -366,12 +343,22 @@ bool decode_picture_parallel(Context& c) {
         type = next.params.pict_type;
         works.push_back(std::move(next));
     }
+    return true;
+}
 
+// The batch's pictures decoded by tasks 1 ..; task 0, the caller's, does `alongside`
+// (when given), then looks at the picture after the batch's last. In `decoded`, the
+// pictures that decoded whole, in order, up to the first that did not.
+void run_batch(Context& c, const std::vector<uint8_t>& bytes, Batch& b, const std::function<void()>& alongside,
+               std::vector<DecoderState::DecodedAhead>& decoded) {
+    DecoderState& d = c.decoder;
+    std::vector<Work>& works = b.works;
     double cost = 0;
-    for (const Work& p : works) {
-        // An anchor after B pictures is predicted from the later of their two anchors,
-        // new_ref, as the sequential decoder's is once it has swapped the two.
-        const bool anchor_ahead = &p != &works[0] && p.params.pict_type != 3;
+    for (size_t n = 0; n < works.size(); ++n) {
+        const Work& p = works[n];
+        // An anchor the reader has not come to is predicted from the later of the two
+        // anchors, new_ref, as the sequential decoder's is once it has swapped the two.
+        const bool anchor_ahead = (b.all_ahead || n > 0) && p.params.pict_type != 3;
         for (size_t k = p.first_task; k < p.first_task + p.tasks; ++k) {
             Context& w = *d.workers[k];
             w.stream.stream_params = p.params;
@@ -383,15 +370,16 @@ bool decode_picture_parallel(Context& c) {
         // share for each macroblock (about as much time as a byte's on the bench streams).
         cost += double(p.end - p.slices.front().offset) + 8.0 * double(d.mb_width) * d.mb_height;
     }
-    // Task 0, the caller's, looks at the picture after the batch's last meanwhile; task
-    // k + 1 decodes slices with workers[k]. The cost of a row varies with the picture's
-    // content, so a task whose band is done takes the last slices left in the others' of
-    // its picture.
+    // Task k + 1 decodes slices with workers[k]. The cost of a row varies with the
+    // picture's content, so a task whose band is done takes the last slices left in the
+    // others' of its picture.
     const size_t tasks = works.back().first_task + works.back().tasks;
     std::vector<size_t> decoded_last(tasks, Band::kNone);  // by each worker
-    const size_t after = works.back().end;
+    const size_t after = b.skip + works.back().end;
+    DecoderState::Gathered& gathered = d.gathered;
     c.machine.run_parallel(tasks + 1, [&](size_t task) {
         if (task == 0) {
+            if (alongside) alongside();
             try {
                 gather_after(c, after, gathered);
             } catch (const std::bad_alloc&) {
@@ -423,31 +411,131 @@ bool decode_picture_parallel(Context& c) {
     // Where each picture's last slice ends, from its worker's state there (should that
     // worker have gone on to another slice, the last one again, whose pixels are the
     // same, would give back the state at its end).
-    auto end_of = [&](const Work& p, uint64_t& end_bit) {
+    for (const Work& p : works) {
         for (const Slice& s : p.slices)
-            if (!s.ok) return false;
+            if (!s.ok) return;
         const Slice& last = p.slices.back();
         Context& w = *d.workers[size_t(last.worker)];
-        if (decoded_last[size_t(last.worker)] != p.slices.size() - 1 && !decode_slice(w, bytes, last)) return false;
-        end_bit = at_bit + 8 * uint64_t(last.offset) + bit_position(w);
-        return true;
-    };
-    uint64_t end_bit = 0;
-    if (!end_of(works[0], end_bit)) return false;
-    // The pictures after it, up to the first that did not decode whole.
-    for (size_t n = 1; n < works.size(); ++n) {
-        const Work& p = works[n];
+        if (decoded_last[size_t(last.worker)] != p.slices.size() - 1 && !decode_slice(w, bytes, last)) return;
         DecoderState::DecodedAhead a;
-        if (!end_of(p, a.end_bit)) break;
-        a.first_bit = at_bit + 8 * uint64_t(p.slices.front().offset);
-        a.worker = size_t(p.slices.back().worker);
+        a.first_bit = b.base_bit + 8 * uint64_t(p.slices.front().offset);
+        a.end_bit = b.base_bit + 8 * uint64_t(last.offset) + bit_position(w);
+        a.next_bit = b.base_bit + 8 * uint64_t(p.end);
+        a.worker = size_t(last.worker);
         a.spare = p.spare;
         a.pict_type = p.params.pict_type;
         a.full_forw = p.params.full_forw, a.forw_r_size = p.params.forw_r_size;
         a.full_back = p.params.full_back, a.back_r_size = p.params.back_r_size;
-        d.decoded_ahead.push_back(a);
+        decoded.push_back(a);
     }
-    keep_picture(c, *d.workers[size_t(works[0].slices.back().worker)], end_bit, 0);
+}
+
+// While the rows of `shown` go out, the workers decode the picture after the one just
+// kept (`kept`), and those that can go in its batch, ahead: their slices were looked at
+// during the batch before. False, with the rows not sent, when that cannot be done.
+bool decode_ahead_alongside(Context& c, const DecoderState::DecodedAhead& kept, const frame_store& shown,
+                            size_t busy) {
+    DecoderState& d = c.decoder;
+    DecoderState::Gathered& g = d.gathered;
+    const uint64_t reader = bit_position(c);
+    const int threads = c.machine.worker_count();
+    if (g.first_bit == UINT64_MAX || g.header_bit != kept.next_bit || g.first_bit <= reader || (reader & 7) != 0)
+        return false;
+    Batch b;
+    b.base_bit = g.first_bit;
+    b.skip = size_t((g.first_bit - reader) / 8);
+    b.all_ahead = true;
+    b.works.resize(1);
+    if (!prepare_workers(c, 1) ||
+        !read_header_ahead(*d.workers[0], g.header.data(), g.header.size(), c.stream.stream_params, b.works[0].params))
+        return false;
+    std::vector<uint8_t>& bytes = d.picture_bytes;
+    g.first_bit = UINT64_MAX;
+    take_gathered(g, bytes, b.works[0]);
+    if (!plan_batch(c, bytes, b, threads, busy)) return false;
+    std::vector<DecoderState::DecodedAhead> decoded;
+    run_batch(c, bytes, b, [&] { send_picture_output(c, shown); }, decoded);
+    d.decoded_ahead = std::move(decoded);
+    d.next_ahead = 0;
+    return true;
+}
+
+// The picture decoded on the workers becomes the sequential decoder's: the reader goes
+// on after its last slice's macroblocks, at end_bit, and the slice state is that of the
+// worker that decoded the last slice. Its rows go out meanwhile as the next pictures
+// are decoded, when the workers have none decoded ahead.
+void keep_picture(Context& c, const DecoderState::DecodedAhead& a) {
+    DecoderState& d = c.decoder;
+    const DecoderState& wd = d.workers[a.worker]->decoder;
+    c.stream.stream_params.quant_scale = d.workers[a.worker]->stream.stream_params.quant_scale;
+    d.mb_count = int32_t(d.mb_width) * d.mb_height;
+    d.mba = wd.mba;
+    d.decode_error = 0;
+    d.macroblock_type = wd.macroblock_type;
+    d.cbp = wd.cbp;
+    d.pmv_forw_h = wd.pmv_forw_h, d.pmv_forw_v = wd.pmv_forw_v;
+    d.pmv_back_h = wd.pmv_back_h, d.pmv_back_v = wd.pmv_back_v;
+    d.h_forw = wd.h_forw, d.v_forw = wd.v_forw, d.h_back = wd.h_back, d.v_back = wd.v_back;
+    d.dc_pred_y = wd.dc_pred_y, d.dc_pred_cb = wd.dc_pred_cb, d.dc_pred_cr = wd.dc_pred_cr;
+    const bool anchor = params(c).pict_type != 3;
+    // The anchor decoded into the spare becomes new_ref; the store it replaces held
+    // nothing the sequential decoder would not have overwritten.
+    if (anchor) std::swap(d.new_ref, d.spares[a.spare]);
+    const frame_store shown = anchor ? d.new_ref : d.spares[a.spare];
+    if (begin_picture_output(c, shown)) {
+        struct End {
+            Context& c;
+            ~End() { convert_rows_ahead_end(c); }
+        } end{c};
+        const bool last = d.next_ahead >= d.decoded_ahead.size();
+        if (!last || lines_unseen(c) || !decode_ahead_alongside(c, a, shown, anchor ? kNoSpare : a.spare))
+            send_picture_output(c, shown);
+    }
+    skip_bits(c, a.end_bit - bit_position(c));
+    ++d.pictures_on_workers;
+}
+
+}  // namespace
+
+bool decode_picture_parallel(Context& c) {
+    DecoderState& d = c.decoder;
+    const int threads = c.machine.worker_count();
+    if (threads < 2 || c.settings.verbose > 0 || (bit_position(c) & 7) != 0 || !is_slice_start_code(showbits(c, 32)))
+        return false;
+    const uint64_t at_bit = bit_position(c);
+    // A picture decoded with one before it, when the reader has come to it.
+    if (d.next_ahead < d.decoded_ahead.size()) {
+        const DecoderState::DecodedAhead a = d.decoded_ahead[d.next_ahead++];
+        if (a.first_bit == at_bit && same_picture_fields(params(c), a)) {
+            keep_picture(c, a);
+            ++d.pictures_ahead;
+            return true;
+        }
+    }
+    d.decoded_ahead.clear();
+    d.next_ahead = 0;
+
+    std::vector<uint8_t>& bytes = d.picture_bytes;
+    Batch b;
+    b.base_bit = at_bit;
+    b.works.resize(1);
+    b.works[0].params = c.stream.stream_params;
+    if (std::exchange(d.gathered.first_bit, UINT64_MAX) == at_bit) {
+        take_gathered(d.gathered, bytes, b.works[0]);  // looked at during the batch before
+    } else {
+        bytes.clear();
+        try {
+            if (!gather_slices(c, bytes, 0, b.works[0].end, b.works[0].slices)) return false;
+        } catch (const std::bad_alloc&) {
+            return false;  // what was read ahead stays for the slice loop
+        }
+    }
+    if (!plan_batch(c, bytes, b, threads, kNoSpare)) return false;
+    std::vector<DecoderState::DecodedAhead> decoded;
+    run_batch(c, bytes, b, nullptr, decoded);
+    if (decoded.empty()) return false;
+    d.decoded_ahead.assign(decoded.begin() + 1, decoded.end());
+    keep_picture(c, decoded[0]);
     return true;
 }
 

@@ -52,30 +52,37 @@ static void pace_picture(Context& c) {
 
 // Lines for the NUL device alone need not be made: what a user times as decoding to
 // /dev/null is the decoding.
-static bool lines_unseen(const Context& c) {
-    return c.output.discard && c.settings.adapter == Adapter::none;
-}
+bool lines_unseen(const Context& c) { return c.output.discard && c.settings.adapter == Adapter::none; }
 
-void convert_rows_ahead(Context& c, const frame_store& shown) {
+namespace {
+
+// The rows of `shown` as the methods take them; false when it has none to show.
+bool shown_rows(const Context& c, const frame_store& shown, RowSource& src, int& rows) {
     const DecoderState& d = c.decoder;
-    OutputState& o = c.output;
-    const Dither method = c.settings.dither;
-    if (!shown.y || lines_unseen(c)) return;
-    RowSource src;
+    if (!shown.y || lines_unseen(c)) return false;
     src.y = shown.y, src.cb = shown.cb, src.cr = shown.cr;
     src.width = std::min(picture_width(c), int(d.coded_width));
     src.y_stride = d.coded_width;
     src.c_stride = d.coded_width / 2;
-    const int rows = std::min(int(c.stream.stream_params.vertical_size), int(d.coded_height));
-    if (src.width <= 0 || rows <= 0) return;
-    // Grey without a screen is the luma itself: where its lines lie one after another,
-    // the whole picture goes to the file at once, the writes the same.
-    if (method == Dither::gray && c.settings.adapter == Adapter::none && !c.settings.screen_only &&
-        src.width == src.y_stride) {
-        out_bytes(c, src.y, size_t(src.width) * size_t(rows));
-        o.rows_sent_ahead = rows;
-        return;
-    }
+    rows = std::min(int(c.stream.stream_params.vertical_size), int(d.coded_height));
+    return src.width > 0 && rows > 0;
+}
+
+// Grey without a screen is the luma itself: where its lines lie one after another, the
+// whole picture goes to the file at once, the writes the same.
+bool whole_luma(const Context& c, const RowSource& src) {
+    return c.settings.dither == Dither::gray && c.settings.adapter == Adapter::none && !c.settings.screen_only &&
+           src.width == src.y_stride;
+}
+
+}  // namespace
+
+void convert_rows_ahead(Context& c, const frame_store& shown) {
+    OutputState& o = c.output;
+    const Dither method = c.settings.dither;
+    RowSource src;
+    int rows = 0;
+    if (!shown_rows(c, shown, src, rows) || whole_luma(c, src)) return;
     if (c.machine.worker_count() < 2 || (method != Dither::ordered && method != Dither::truecolor)) return;
     const size_t bytes = size_t(src.width) * (method == Dither::truecolor ? 3 : 1);
     try {
@@ -94,6 +101,14 @@ void convert_rows_ahead(Context& c, const frame_store& shown) {
     }, -1);
     o.ahead_rows = rows;
     o.ahead_bytes = bytes;
+}
+
+void send_rows_ahead(Context& c, const frame_store& shown) {
+    RowSource src;
+    int rows = 0;
+    if (!shown_rows(c, shown, src, rows) || !whole_luma(c, src)) return;
+    out_bytes(c, src.y, size_t(src.width) * size_t(rows));
+    c.output.rows_sent_ahead = rows;
 }
 
 void convert_rows_ahead_end(Context& c) { c.output.ahead_rows = c.output.rows_sent_ahead = 0; }

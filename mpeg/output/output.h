@@ -9,10 +9,13 @@ void init_output(Context& c);                        // raw header and palette, 
 void output_rows(Context& c, int row_y, int nlines); // rows due for display, to the -d method
 // The lines of the whole picture about to go out (the rows of `shown`) converted at once
 // on the worker threads, where the method's lines depend only on their rows, or sent to
-// the raw file at once, where they are the luma as it lies; output_rows then sends them
-// as they are, or not again, until convert_rows_ahead_end.
+// the raw file at once by send_rows_ahead, where they are the luma as it lies;
+// output_rows then sends them as they are, or not again, until convert_rows_ahead_end.
 void convert_rows_ahead(Context& c, const frame_store& shown);
+void send_rows_ahead(Context& c, const frame_store& shown);  // the luma as it lies, after convert_rows_ahead
 void convert_rows_ahead_end(Context& c);
+// The raw file is the NUL device and there is no screen: no line need be made.
+bool lines_unseen(const Context& c);
 void close_output(Context& c);                       // remaining out_buf bytes written, raw file closed
 
 void out_byte(Context& c, uint8_t byte);             // one byte to the raw file

@@ -31,6 +31,7 @@ struct DecodedRun {
 struct DecodeOptions {
     int quiet = 0;
     int verbose = 0;
+    bool nul_device = false;  // the lines go nowhere, as with the raw file on the NUL device
 };
 
 inline DecodedRun decode_stream(const std::vector<uint8_t>& bytes, DecodeOptions o = {}) {
@@ -41,6 +42,7 @@ inline DecodedRun decode_stream(const std::vector<uint8_t>& bytes, DecodeOptions
     c.settings.verbose = int16_t(o.quiet ? 0 : o.verbose);
     c.settings.screen_only = 1;  // no raw file: the rows are taken by the observer below
     c.settings.adapter = torvo::Adapter::none;
+    c.output.discard = o.nul_device;
     auto new_picture = [&] {
         run.pictures.emplace_back(size_t(run.width) * size_t(run.height), kMissing);
         run.rows_done.emplace_back(size_t(run.height), false);

@@ -94,16 +94,26 @@ TEST(EveryCore, DamagedPicturesDecodeAsOnOneThread) {
 }
 
 // The pictures of a stream of many slices go to the workers, all but the last, which
-// meets the end of the file and is the slice loop's. After each first B picture of
-// I P B B P B B ... I B B ... B B the second is decoded with it, and the P picture
-// after them, but not an I picture after a group header, nor the last B picture.
+// meets the end of the file and is the slice loop's. Where the lines go nowhere, after
+// each first B picture of I P B B P B B ... I B B ... B B the second is decoded with it,
+// and the P picture after them, but not an I picture after a group header, nor the last
+// B picture. Where they go out, the pictures after the first two are decoded while the
+// picture before goes out, all but those I pictures.
 TEST(EveryCore, SlicesOfWholePicturesGoToTheWorkers) {
     const auto bytes = decode_test::read_file(std::string(SOURCE_DIR) + "/tests/fixtures/mpeg/demo.m1v");
-    const decode_test::DecodedRun run = decode_test::decode_stream(bytes);
-    ASSERT_EQ(run.pictures.size(), 100u);
-    if (run.workers < 2) GTEST_SKIP() << "one core";
-    EXPECT_EQ(run.pictures_on_workers, 99);
-    EXPECT_EQ(run.pictures_ahead, 2 * 26 + 6);
+    const struct {
+        bool nul_device;
+        int ahead;
+    } cases[] = {{true, 2 * 26 + 6}, {false, 99 - 2 - 6}};
+    for (const auto& k : cases) {
+        decode_test::DecodeOptions o;
+        o.nul_device = k.nul_device;
+        const decode_test::DecodedRun run = decode_test::decode_stream(bytes, o);
+        ASSERT_EQ(run.pictures.size(), 100u);
+        if (run.workers < 2) GTEST_SKIP() << "one core";
+        EXPECT_EQ(run.pictures_on_workers, 99) << k.nul_device;
+        EXPECT_EQ(run.pictures_ahead, k.ahead) << k.nul_device;
+    }
 }
 
 }  // namespace
