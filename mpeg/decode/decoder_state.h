@@ -97,13 +97,15 @@ struct DecoderState {
     size_t next_ahead = 0;                    // the first not yet kept
     std::vector<std::unique_ptr<Context>> workers;
     std::vector<uint8_t> picture_bytes;  // the picture the workers decode, kept for its capacity
-    // The picture after a batch, looked at while the batch was decoded: its header from
-    // its start code at header_bit up to and with its first slice start code, its bytes
-    // from that slice at first_bit up to the start code after its last one (at end), and
-    // the places of its slices' start codes.
+    // The picture after a batch, looked at while the batch was decoded: its headers from
+    // the first start code at header_bit up to and with its first slice start code (a
+    // sequence header's bytes after its code, sequence_length of them, the picture start
+    // code at `picture`), its bytes from that slice at first_bit up to the start code
+    // after its last one (at end), and the places of its slices' start codes.
     struct Gathered {
         uint64_t first_bit = UINT64_MAX, header_bit = 0;
         std::vector<uint8_t> header;
+        size_t sequence_length = 0, picture = 0;
         std::vector<uint8_t> bytes;
         std::vector<size_t> slices;
         size_t end = 0;

@@ -246,14 +246,46 @@ bool read_header_ahead(Context& w, const uint8_t* header, size_t length, const S
     return true;
 }
 
-// The picture whose start code is at `at` in the bytes, a B picture or an anchor after
-// one, when its header alone lies between that and its first slice: its fields, then its
-// slices.
+// From the start code at `at` in the bytes, the picture start code after it, stepping
+// over a sequence header (its bytes after its start code, sequence_length of them, from
+// at + 4) and a group header with nothing after them: false when something else lies
+// between. The first slice start code follows the picture header at `first`.
+bool find_picture(Context& c, std::vector<uint8_t>& bytes, size_t& at, size_t& sequence_length, size_t& first,
+                  size_t skip) {
+    sequence_length = 0;
+    size_t next = 0;
+    if (bytes[at + 3] == (kSequenceHeaderCode & 0xFF)) {
+        if (!next_code(c, bytes, at + 4, next, skip)) return false;
+        sequence_length = next - at - 4;
+        at = next;
+    }
+    if (bytes[at + 3] == (kGroupStartCode & 0xFF)) {
+        if (!next_code(c, bytes, at + 4, next, skip)) return false;
+        at = next;
+    }
+    return bytes[at + 3] == 0x00 && next_code(c, bytes, at + 4, first, skip) &&
+           is_slice_start_code(0x100u | bytes[first + 3]);
+}
+
+// A sequence header read ahead (its bytes after the start code, by a worker's decoder):
+// true when it is the whole of them and leaves the pictures' fields as they are in
+// `now`, so that the pictures after it decode as those before.
+bool same_sequence(Context& w, const uint8_t* bytes, size_t length, const StreamParams& now) {
+    if (length < 8) return false;
+    initbits_memory(w, bytes, length);
+    SequenceFields f;
+    read_sequence_fields(w, f);
+    return (bit_position(w) + 7) / 8 == length && f.same_as(now);
+}
+
+// The picture whose start code (or the sequence or group header before it) is at `at` in
+// the bytes, a B picture or an anchor after one, when its headers alone lie between that
+// and its first slice: its fields, then its slices.
 bool gather_next(Context& c, Context& w, std::vector<uint8_t>& bytes, const Work& before, Work& next, size_t skip) {
-    const size_t at = before.end;
-    size_t first = 0;
-    if (bytes[at + 3] != 0x00 || !next_code(c, bytes, at + 4, first, skip) ||
-        !is_slice_start_code(0x100u | bytes[first + 3]) ||
+    size_t at = before.end, sequence_length = 0, first = 0;
+    const size_t start = at;
+    if (!find_picture(c, bytes, at, sequence_length, first, skip) ||
+        (sequence_length > 0 && !same_sequence(w, bytes.data() + start + 4, sequence_length, before.params)) ||
         !read_header_ahead(w, bytes.data() + at, first + 4 - at, before.params, next.params))
         return false;
     return gather_slices(c, bytes, first, next.end, next.slices, skip) && next.slices.size() >= 2;
@@ -264,18 +296,20 @@ bool same_picture_fields(const StreamParams& p, const DecoderState::DecodedAhead
            p.full_back == a.full_back && p.back_r_size == a.back_r_size;
 }
 
-// The picture whose start code is `at` bytes after the reader's position, looked at
-// while the batch before it is decoded (by the reader's own thread): its header and
-// slices, when the one is followed by the first of the others.
+// The picture whose start code (or the sequence or group header before it) is `at`
+// bytes after the reader's position, looked at while the batch before it is decoded (by
+// the reader's own thread): its headers and slices, when the one is followed by the
+// first of the others.
 void gather_after(Context& c, size_t at, DecoderState::Gathered& g) {
     g.first_bit = UINT64_MAX;
     g.bytes.clear();
     g.slices.clear();
-    size_t first = 0;
-    if (!next_code(c, g.bytes, 0, first, at) || first != 0 || g.bytes[3] != 0x00 ||
-        !next_code(c, g.bytes, 4, first, at) || !is_slice_start_code(0x100u | g.bytes[first + 3]))
+    size_t picture = 0, first = 0;
+    if (!next_code(c, g.bytes, 0, picture, at) || picture != 0 ||
+        !find_picture(c, g.bytes, picture, g.sequence_length, first, at))
         return;
     g.header.assign(g.bytes.begin(), g.bytes.begin() + long(first + 4));
+    g.picture = picture;
     const size_t skip = at + first;
     std::vector<Slice> slices;
     g.bytes.clear();
@@ -446,13 +480,17 @@ bool decode_ahead_alongside(Context& c, const DecoderState::DecodedAhead& kept, 
     b.skip = size_t((g.first_bit - reader) / 8);
     b.all_ahead = true;
     b.works.resize(1);
+    const StreamParams& now = c.stream.stream_params;
     if (!prepare_workers(c, 1) ||
-        !read_header_ahead(*d.workers[0], g.header.data(), g.header.size(), c.stream.stream_params, b.works[0].params))
+        (g.sequence_length > 0 && !same_sequence(*d.workers[0], g.header.data() + 4, g.sequence_length, now)) ||
+        !read_header_ahead(*d.workers[0], g.header.data() + g.picture, g.header.size() - g.picture, now,
+                           b.works[0].params))
         return false;
     std::vector<uint8_t>& bytes = d.picture_bytes;
     g.first_bit = UINT64_MAX;
     take_gathered(g, bytes, b.works[0]);
-    if (!plan_batch(c, bytes, b, threads, busy)) return false;
+    // The sending takes the caller's thread: the other threads decode.
+    if (!plan_batch(c, bytes, b, std::max(2, threads - 1), busy)) return false;
     std::vector<DecoderState::DecodedAhead> decoded;
     run_batch(c, bytes, b, [&] { send_picture_output(c, shown); }, decoded);
     d.decoded_ahead = std::move(decoded);

@@ -74,18 +74,17 @@ int16_t get_header(Context& c) {
     }
 }
 
-void read_sequence_header(Context& c) {
-    StreamParams& sp = c.stream.stream_params;
+void read_sequence_fields(Context& c, SequenceFields& f) {
     if (level(c, 1)) out_printf(c, "Sequence header at %ld\n", trace_position(c));
-    int16_t horizontal = int16_t(getbits(c, 12));
-    int16_t vertical = int16_t(getbits(c, 12));
+    f.horizontal_size = int16_t(getbits(c, 12));
+    f.vertical_size = int16_t(getbits(c, 12));
     int aspect_ratio = int(getbits(c, 4));
-    int picture_rate = int(getbits(c, 4));
+    f.picture_rate = int16_t(getbits(c, 4));
     uint32_t bit_rate = getbits(c, 18);
     flushbits(c, 1);  // marker bit
     int vbv_buffer_size = int(getbits(c, 10));
     int const_param_flag = int(getbits(c, 1));
-    if (level(c, 1)) out_printf(c, " image size: %dx%d\n", horizontal, vertical);
+    if (level(c, 1)) out_printf(c, " image size: %dx%d\n", f.horizontal_size, f.vertical_size);
     if (level(c, 2)) {
         char rate[32];
         if (bit_rate == 0x3FFFF)
@@ -93,18 +92,33 @@ void read_sequence_header(Context& c) {
         else
             std::snprintf(rate, sizeof rate, "%ld bits/s", long(int32_t(bit_rate * 400)));
         out_printf(c, " aspect_ratio: %s, picture_rate: %s pictures/s, bit_rate: %s\n",
-                   aspect_ratio_names[aspect_ratio], picture_rate_names[picture_rate], rate);
+                   aspect_ratio_names[aspect_ratio], picture_rate_names[f.picture_rate], rate);
         out_printf(c, " vbv_buffer_size: %d kbit, const_param_flag: %d\n", vbv_buffer_size * 16,
                    const_param_flag);
     }
     if (getbits(c, 1))
-        read_matrix(c, sp.intra_quantizer_matrix, "intra_quantizer_matrix");
+        read_matrix(c, f.intra_quantizer_matrix, "intra_quantizer_matrix");
     else
-        std::copy(default_intra_matrix, default_intra_matrix + 64, sp.intra_quantizer_matrix);
+        std::copy(default_intra_matrix, default_intra_matrix + 64, f.intra_quantizer_matrix);
     if (getbits(c, 1))
-        read_matrix(c, sp.non_intra_quantizer_matrix, "non_intra_quantizer_matrix");
+        read_matrix(c, f.non_intra_quantizer_matrix, "non_intra_quantizer_matrix");
     else
-        std::fill(sp.non_intra_quantizer_matrix, sp.non_intra_quantizer_matrix + 64, int16_t(16));
+        std::fill(f.non_intra_quantizer_matrix, f.non_intra_quantizer_matrix + 64, int16_t(16));
+}
+
+bool SequenceFields::same_as(const StreamParams& sp) const {
+    return horizontal_size == sp.horizontal_size && vertical_size == sp.vertical_size &&
+           picture_rate == sp.picture_rate &&
+           std::equal(intra_quantizer_matrix, intra_quantizer_matrix + 64, sp.intra_quantizer_matrix) &&
+           std::equal(non_intra_quantizer_matrix, non_intra_quantizer_matrix + 64, sp.non_intra_quantizer_matrix);
+}
+
+void read_sequence_header(Context& c) {
+    StreamParams& sp = c.stream.stream_params;
+    SequenceFields f;
+    read_sequence_fields(c, f);
+    std::copy(f.intra_quantizer_matrix, f.intra_quantizer_matrix + 64, sp.intra_quantizer_matrix);
+    std::copy(f.non_intra_quantizer_matrix, f.non_intra_quantizer_matrix + 64, sp.non_intra_quantizer_matrix);
     ++sp.matrix_serial;
     refuse_mpeg2_video(c);
     read_ext_user_data(c);
@@ -112,16 +126,16 @@ void read_sequence_header(Context& c) {
     // The frame stores and the output keep the size the first picture was set up
     // with; a later sequence header announcing another is noted once and ignored.
     StreamState& st = c.stream;
-    if (st.picture_read && (horizontal != sp.horizontal_size || vertical != sp.vertical_size)) {
+    if (st.picture_read && (f.horizontal_size != sp.horizontal_size || f.vertical_size != sp.vertical_size)) {
         if (!st.size_change_reported && !c.settings.quiet)
-            out_printf(c, "Picture size %dx%d ignored: the stream started with %dx%d\n", horizontal,
-                       vertical, sp.horizontal_size, sp.vertical_size);
+            out_printf(c, "Picture size %dx%d ignored: the stream started with %dx%d\n", f.horizontal_size,
+                       f.vertical_size, sp.horizontal_size, sp.vertical_size);
         st.size_change_reported = true;
     } else {
-        sp.horizontal_size = horizontal;
-        sp.vertical_size = vertical;
+        sp.horizontal_size = f.horizontal_size;
+        sp.vertical_size = f.vertical_size;
     }
-    sp.picture_rate = int16_t(picture_rate);
+    sp.picture_rate = f.picture_rate;
 }
 
 void read_gop_header(Context& c) {

@@ -16,6 +16,15 @@ constexpr uint32_t kGroupStartCode = 0x000001B8;
 // (its end code, or after a picture the end of the file where a header is looked for).
 int16_t get_header(Context& c);
 void read_sequence_header(Context& c);
+// What a sequence header sets, as read after its start code (traced as the header is).
+struct SequenceFields {
+    int16_t horizontal_size = 0, vertical_size = 0, picture_rate = 0;
+    int16_t intra_quantizer_matrix[64] = {};  // natural (row-major) order
+    int16_t non_intra_quantizer_matrix[64] = {};
+    // The header would leave the stream's fields as they are.
+    bool same_as(const StreamParams& sp) const;
+};
+void read_sequence_fields(Context& c, SequenceFields& f);
 void read_gop_header(Context& c);
 void read_picture_header(Context& c);
 // After the slice start code; vertical_position is its low byte.

@@ -93,18 +93,27 @@ TEST(EveryCore, DamagedPicturesDecodeAsOnOneThread) {
     }
 }
 
+// A sequence header between two pictures that loads other quantiser matrices: the
+// pictures after it are not decoded ahead under the matrices before it.
+TEST(EveryCore, PicturesAfterNewMatricesDecodeAsOnOneThread) {
+    const std::vector<uint8_t> stream =
+        decode_test::read_file(std::string(SOURCE_DIR) + "/tests/fixtures/mpeg/matrices.m1v");
+    ASSERT_GT(stream.size(), 1000u);
+    for (const char* method : {"-d3", "-d0"}) expect_same_on_every_core({method}, stream, method);
+}
+
 // The pictures of a stream of many slices go to the workers, all but the last, which
 // meets the end of the file and is the slice loop's. Where the lines go nowhere, after
 // each first B picture of I P B B P B B ... I B B ... B B the second is decoded with it,
-// and the P picture after them, but not an I picture after a group header, nor the last
-// B picture. Where they go out, the pictures after the first two are decoded while the
-// picture before goes out, all but those I pictures.
+// and the anchor after them, an I picture after the sequence and group headers too, but
+// not after the last B picture. Where they go out, every picture after the first two is
+// decoded while the one before goes out.
 TEST(EveryCore, SlicesOfWholePicturesGoToTheWorkers) {
     const auto bytes = decode_test::read_file(std::string(SOURCE_DIR) + "/tests/fixtures/mpeg/demo.m1v");
     const struct {
         bool nul_device;
         int ahead;
-    } cases[] = {{true, 2 * 26 + 6}, {false, 99 - 2 - 6}};
+    } cases[] = {{true, 2 * 26 + 6 + 6}, {false, 99 - 2}};
     for (const auto& k : cases) {
         decode_test::DecodeOptions o;
         o.nul_device = k.nul_device;
