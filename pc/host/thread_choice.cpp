@@ -12,6 +12,8 @@ constexpr uint32_t kExplore = 32;
 // Weight of the newest batch in a number's rate: a few batches of one kind (I, P or B
 // pictures), or one that waited for a core, must not decide alone.
 constexpr double kWeight = 0.2;
+// Each halving of the threads must be this much faster (per unit) to be chosen.
+constexpr double kFewer = 0.1;
 
 }  // namespace
 
@@ -53,8 +55,11 @@ void ThreadChoice::record(int threads, double cost, double seconds) {
     // replaces it.
     rate = samples_[level] < 2 ? sample : rate + kWeight * (sample - rate);
     if (samples_[level] < 2) ++samples_[level];
+    // Fewer threads are taken only where they are clearly faster: the rates of a batch
+    // waver by more than the few percent between neighbours that do as well.
+    auto weighed = [&](size_t i) { return rates_[i] * (1.0 + kFewer * double(i)); };
     for (size_t i = 0; i < levels_.size(); ++i)
-        if (rates_[i] >= 0 && (rates_[best_] < 0 || rates_[i] < rates_[best_])) best_ = i;
+        if (rates_[i] >= 0 && (rates_[best_] < 0 || weighed(i) < weighed(best_))) best_ = i;
 }
 
 }  // namespace pc

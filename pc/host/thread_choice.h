@@ -2,8 +2,9 @@
 // at one time than at another, and a thread that waits for a core holds up its whole
 // batch: more threads than the host runs at once are slower than fewer, slower even than
 // the caller alone. So the number is the one whose time per unit of work has been the
-// least over the last batches, and now and then a batch runs on another number, so that
-// the choice follows the host.
+// least over the last batches (fewer threads only where clearly less: a batch's time
+// wavers), and now and then a batch runs on another number, so that the choice follows
+// the host.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -42,6 +42,24 @@ TEST(ThreadChoice, SettlesOnTheFastestNumber) {
     }
 }
 
+// A shared host: each batch waits for cores a while of its own (up to 30% more), and
+// one in twenty as long again, so that a number of threads somewhat slower on the whole
+// is faster now and then. The choice stays on the faster.
+TEST(ThreadChoice, HoldsToTheFasterThroughNoise) {
+    uint32_t draw = 1;
+    auto uniform = [&] {
+        draw = draw * 1664525u + 1013904223u;
+        return double(draw >> 8) / double(1u << 24);
+    };
+    auto noisy = [&](int n) {
+        const double wait = 1.0 + 0.3 * uniform();
+        return (n == 16 ? 0.85 : n == 8 ? 1.0 : 2.0) * (wait + (uniform() < 0.05 ? 1.0 : 0.0));
+    };
+    pc::ThreadChoice choice(16);
+    auto used = settle(choice, noisy, 3000, 1000);
+    EXPECT_GE(used[16], 900);
+}
+
 // From one thread to every core in a few batches (a short clip must not spend itself
 // climbing), and no higher where more threads do not pay.
 TEST(ThreadChoice, ClimbsWithinAFewBatches) {
