@@ -348,10 +348,10 @@ constexpr size_t kNoSpare = SIZE_MAX;
 // out (kNoSpare: none does).
 size_t spare_of(size_t n, size_t busy) { return n < busy ? n : n + 1; }
 
-// The first picture's tasks, and the pictures after it that can go in its batch: after a
-// B picture, the B pictures up to the next anchor and that anchor, each of which depends
-// only on the two anchors before it.
-bool plan_batch(Context& c, std::vector<uint8_t>& bytes, Batch& b, int threads, size_t busy) {
+// The first picture's tasks, and up to most_ahead pictures after it that can go in its
+// batch: after a B picture, the B pictures up to the next anchor and that anchor, each of
+// which depends only on the two anchors before it.
+bool plan_batch(Context& c, std::vector<uint8_t>& bytes, Batch& b, int threads, size_t busy, size_t most_ahead) {
     DecoderState& d = c.decoder;
     std::vector<Work>& works = b.works;
     works[0].spare = spare_of(0, busy);
@@ -360,7 +360,7 @@ bool plan_batch(Context& c, std::vector<uint8_t>& bytes, Batch& b, int threads, 
         return false;
     const size_t picture_bytes = size_t(d.coded_width) * size_t(d.coded_height) * 3 / 2;
     const size_t held = busy == kNoSpare ? 0 : 1;
-    for (int type = works[0].params.pict_type; type == 3 && works.size() <= kMostAhead;) {
+    for (int type = works[0].params.pict_type; type == 3 && works.size() <= most_ahead;) {
         const size_t spares = works.size() + held;
         if (spares > 1 && spares * picture_bytes > kAheadBytes) break;
         Work next;
@@ -465,8 +465,10 @@ void run_batch(Context& c, const std::vector<uint8_t>& bytes, Batch& b, const st
 }
 
 // While the rows of `shown` go out, the workers decode the picture after the one just
-// kept (`kept`), and those that can go in its batch, ahead: their slices were looked at
-// during the batch before. False, with the rows not sent, when that cannot be done.
+// kept (`kept`) ahead: its slices were looked at during the batch before. One picture a
+// batch, so that every picture's rows go out while the next decodes (a batch of several
+// would leave the rows of all but its last to go out alone). False, with the rows not
+// sent, when that cannot be done.
 bool decode_ahead_alongside(Context& c, const DecoderState::DecodedAhead& kept, const frame_store& shown,
                             size_t busy) {
     DecoderState& d = c.decoder;
@@ -490,7 +492,7 @@ bool decode_ahead_alongside(Context& c, const DecoderState::DecodedAhead& kept, 
     g.first_bit = UINT64_MAX;
     take_gathered(g, bytes, b.works[0]);
     // The sending takes the caller's thread: the other threads decode.
-    if (!plan_batch(c, bytes, b, std::max(2, threads - 1), busy)) return false;
+    if (!plan_batch(c, bytes, b, std::max(2, threads - 1), busy, 0)) return false;
     std::vector<DecoderState::DecodedAhead> decoded;
     run_batch(c, bytes, b, [&] { send_picture_output(c, shown); }, decoded);
     d.decoded_ahead = std::move(decoded);
@@ -568,7 +570,7 @@ bool decode_picture_parallel(Context& c) {
             return false;  // what was read ahead stays for the slice loop
         }
     }
-    if (!plan_batch(c, bytes, b, threads, kNoSpare)) return false;
+    if (!plan_batch(c, bytes, b, threads, kNoSpare, kMostAhead)) return false;
     std::vector<DecoderState::DecodedAhead> decoded;
     run_batch(c, bytes, b, nullptr, decoded);
     if (decoded.empty()) return false;
