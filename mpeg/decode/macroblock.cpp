@@ -149,18 +149,9 @@ bool decode_macroblock(Context& c, int mba_inc) {
                                  row_cb + x / 2, row_cr + x / 2};
         if (!coded_intra) {
             d.dc_pred_y = d.dc_pred_cb = d.dc_pred_cr = 0;
-            // The prediction is stored as pixels first, the luma and the chroma each in one go
-            // where it lies inside the planes; a coded block's residual is then added to it.
-            if (!store_luma_prediction(d, dst[0], x, y, d.h_forw, d.v_forw, d.h_back, d.v_back, use_forw,
-                                       use_back))
-                for (int b = 0; b < 4; ++b)
-                    store_prediction(d, dst[b], cw, 0, x + 8 * (b & 1), y + 8 * (b >> 1), d.h_forw, d.v_forw,
-                                     d.h_back, d.v_back, use_forw, use_back);
-            if (!store_chroma_prediction(d, dst[4], dst[5], x, y, d.h_forw, d.v_forw, d.h_back, d.v_back,
-                                         use_forw, use_back))
-                for (int b = 4; b < 6; ++b)
-                    store_prediction(d, dst[b], cw / 2, b - 3, x / 2, y / 2, d.h_forw, d.v_forw, d.h_back,
-                                     d.v_back, use_forw, use_back);
+            // The prediction is stored as pixels first; a coded block's residual is then
+            // added to it.
+            store_macroblock_prediction(d, dst, x, y, use_forw | use_back << 1);
         }
         for (unsigned coded = k == 1 ? unsigned(d.cbp) & 63 : 0; coded != 0;) {
             const int b = first_block(coded);

@@ -183,8 +183,10 @@ template <int N>
 
 }  // namespace
 
-bool store_luma_prediction(const DecoderState& d, uint8_t* dst, int x, int y, int h_forw, int v_forw,
-                           int h_back, int v_back, int use_forw, int use_back) {
+namespace {
+
+[[gnu::always_inline]] inline bool luma(const DecoderState& d, uint8_t* dst, int x, int y, int h_forw, int v_forw,
+                                        int h_back, int v_back, int use_forw, int use_back) {
     planned p;
     const int width = d.coded_width;
     if (!plan(p, 16, width, d.coded_height, x, y, h_forw, v_forw, h_back, v_back, use_forw, use_back))
@@ -193,8 +195,9 @@ bool store_luma_prediction(const DecoderState& d, uint8_t* dst, int x, int y, in
     return true;
 }
 
-bool store_chroma_prediction(const DecoderState& d, uint8_t* dst_cb, uint8_t* dst_cr, int x, int y,
-                             int h_forw, int v_forw, int h_back, int v_back, int use_forw, int use_back) {
+[[gnu::always_inline]] inline bool chroma(const DecoderState& d, uint8_t* dst_cb, uint8_t* dst_cr, int x, int y,
+                                          int h_forw, int v_forw, int h_back, int v_back, int use_forw,
+                                          int use_back) {
     planned p;
     const int width = d.coded_width / 2;
     // Chroma vectors are the luma ones halved (towards zero), as in the block-wise path.
@@ -204,6 +207,31 @@ bool store_chroma_prediction(const DecoderState& d, uint8_t* dst_cb, uint8_t* ds
     run<8>(p, d.old_ref.cb, d.new_ref.cb, width, dst_cb, width);
     run<8>(p, d.old_ref.cr, d.new_ref.cr, width, dst_cr, width);
     return true;
+}
+
+}  // namespace
+
+bool store_luma_prediction(const DecoderState& d, uint8_t* dst, int x, int y, int h_forw, int v_forw,
+                           int h_back, int v_back, int use_forw, int use_back) {
+    return luma(d, dst, x, y, h_forw, v_forw, h_back, v_back, use_forw, use_back);
+}
+
+bool store_chroma_prediction(const DecoderState& d, uint8_t* dst_cb, uint8_t* dst_cr, int x, int y,
+                             int h_forw, int v_forw, int h_back, int v_back, int use_forw, int use_back) {
+    return chroma(d, dst_cb, dst_cr, x, y, h_forw, v_forw, h_back, v_back, use_forw, use_back);
+}
+
+void store_macroblock_prediction(const DecoderState& d, uint8_t* const dst[6], int x, int y, int use) {
+    const int hf = d.h_forw, vf = d.v_forw, hb = d.h_back, vb = d.v_back;
+    const int use_forw = use & 1, use_back = use >> 1, cw = d.coded_width;
+    // Each of luma and chroma in one go where its areas lie inside the planes, else block
+    // by block with the edge samples repeated.
+    if (!luma(d, dst[0], x, y, hf, vf, hb, vb, use_forw, use_back))
+        for (int b = 0; b < 4; ++b)
+            store_prediction(d, dst[b], cw, 0, x + 8 * (b & 1), y + 8 * (b >> 1), hf, vf, hb, vb, use_forw, use_back);
+    if (!chroma(d, dst[4], dst[5], x, y, hf, vf, hb, vb, use_forw, use_back))
+        for (int b = 4; b < 6; ++b)
+            store_prediction(d, dst[b], cw / 2, b - 3, x / 2, y / 2, hf, vf, hb, vb, use_forw, use_back);
 }
 
 }  // namespace torvo

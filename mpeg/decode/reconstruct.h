@@ -57,6 +57,10 @@ bool store_luma_prediction(const DecoderState& d, uint8_t* dst, int x, int y, in
 // and dst_cr (rows coded_width / 2 long), as store_prediction gives them.
 bool store_chroma_prediction(const DecoderState& d, uint8_t* dst_cb, uint8_t* dst_cr, int x, int y,
                              int h_forw, int v_forw, int h_back, int v_back, int use_forw, int use_back);
+// A macroblock without residual at (x, y): its six blocks' prediction (from the
+// decoder's vectors; use: bit 0 forward, bit 1 backward) stored to dst[0..5], as
+// store_prediction gives them.
+void store_macroblock_prediction(const DecoderState& d, uint8_t* const dst[6], int x, int y, int use);
 
 // Macroblocks and picture rows.
 int16_t recon_motion_vector(int16_t& pred, int r_size, int motion_code, int motion_r, int full);
