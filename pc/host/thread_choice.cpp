@@ -5,15 +5,20 @@ namespace pc {
 
 namespace {
 
-// One batch in about kExplore, drawn at random, runs on a neighbouring number of
-// threads: often enough to follow a host whose load changes within seconds, rare enough
-// that a number several times as slow costs a few percent.
-constexpr uint32_t kExplore = 32;
-// Weight of the newest batch in a number's rate: a few batches of one kind (I, P or B
-// pictures), or one that waited for a core, must not decide alone.
-constexpr double kWeight = 0.2;
+// A number of threads is measured over a phase of batches, not batch by batch: a batch's
+// time wavers with the host, and the threads of one batch, still spinning after it,
+// slow the next down whatever number that one runs on. The phases on the best number
+// are kPhase batches; one phase in kExplore, on a neighbouring number, is kLook batches:
+// often enough to follow a host whose load changes within seconds, short enough that a
+// number several times as slow costs a few percent. A number not yet measured has one
+// phase of two batches, the first of which, waking its threads for the first time, is
+// not counted: the climb to every core takes a few batches.
+constexpr int kPhase = 16, kLook = 8;
+constexpr uint32_t kExplore = 12;
+// Weight of the newest phase in a number's rate.
+constexpr double kWeight = 0.5;
 // Each halving of the threads must be this much faster (per unit) to be chosen.
-constexpr double kFewer = 0.1;
+constexpr double kFewer = 0.05;
 
 }  // namespace
 
@@ -26,40 +31,56 @@ ThreadChoice::ThreadChoice(int threads) {
     samples_.assign(levels_.size(), 0);
     // From one thread upwards: more threads are tried one step at a time, and kept only
     // where they pay.
-    best_ = levels_.size() - 1;
+    best_ = phase_ = levels_.size() - 1;
+    left_ = 2;
+    uncounted_ = 1;
 }
 
-int ThreadChoice::next() {
+int ThreadChoice::next() { return levels_[phase_]; }
+
+void ThreadChoice::start_phase() {
+    cost_ = seconds_ = 0;
+    uncounted_ = 0;
     // A neighbour not yet measured is tried at once, more threads first: from one thread
     // the choice climbs to every core within a few batches where that pays.
-    if (best_ > 0 && samples_[best_ - 1] < 2) return levels_[best_ - 1];
-    if (best_ + 1 < levels_.size() && samples_[best_ + 1] < 2) return levels_[best_ + 1];
+    for (size_t n : {best_ - 1, best_ + 1}) {
+        if (n < levels_.size() && samples_[n] == 0) {
+            phase_ = n, left_ = 2, uncounted_ = 1;
+            return;
+        }
+    }
     // A fixed sequence of draws, so that the looks elsewhere do not fall on the same
     // kind of picture of a regular group every time.
     random_ = random_ * 1664525u + 1013904223u;
-    if (levels_.size() == 1 || (random_ >> 16) % kExplore != 0) return levels_[best_];
+    if (levels_.size() == 1 || (random_ >> 16) % kExplore != 0) {
+        phase_ = best_, left_ = kPhase;
+        return;
+    }
     // A neighbour: the next number up or down (a number far from the best costs the
     // most to try).
-    size_t other = best_ == 0 ? 1 : best_ + 1 == levels_.size() ? best_ - 1 : (random_ >> 8) & 1 ? best_ + 1 : best_ - 1;
-    return levels_[other];
+    phase_ = best_ == 0 ? 1 : best_ + 1 == levels_.size() ? best_ - 1 : (random_ >> 8) & 1 ? best_ + 1 : best_ - 1;
+    left_ = kLook;
 }
 
 void ThreadChoice::record(int threads, double cost, double seconds) {
-    if (cost <= 0 || seconds < 0) return;
-    const auto at = std::find(levels_.begin(), levels_.end(), threads);
-    if (at == levels_.end()) return;
-    const size_t level = size_t(at - levels_.begin());
-    double& rate = rates_[level];
-    const double sample = seconds / cost;
-    // A number's first batch also wakes its threads for the first time: the second one
-    // replaces it.
-    rate = samples_[level] < 2 ? sample : rate + kWeight * (sample - rate);
-    if (samples_[level] < 2) ++samples_[level];
-    // Fewer threads are taken only where they are clearly faster: the rates of a batch
-    // waver by more than the few percent between neighbours that do as well.
+    if (cost <= 0 || seconds < 0 || threads != levels_[phase_]) return;
+    if (uncounted_ > 0) {
+        --uncounted_;
+    } else {
+        cost_ += cost;
+        seconds_ += seconds;
+    }
+    if (--left_ > 0) return;
+    double& rate = rates_[phase_];
+    const double sample = seconds_ / cost_;
+    rate = samples_[phase_] == 0 ? sample : rate + kWeight * (sample - rate);
+    samples_[phase_] = 1;
+    // Fewer threads are taken only where they are clearly faster: neighbours that do
+    // about as well differ by less than a phase's rate wavers.
     auto weighed = [&](size_t i) { return rates_[i] * (1.0 + kFewer * double(i)); };
     for (size_t i = 0; i < levels_.size(); ++i)
         if (rates_[i] >= 0 && (rates_[best_] < 0 || weighed(i) < weighed(best_))) best_ = i;
+    start_phase();
 }
 
 }  // namespace pc

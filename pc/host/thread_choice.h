@@ -2,9 +2,9 @@
 // at one time than at another, and a thread that waits for a core holds up its whole
 // batch: more threads than the host runs at once are slower than fewer, slower even than
 // the caller alone. So the number is the one whose time per unit of work has been the
-// least over the last batches (fewer threads only where clearly less: a batch's time
-// wavers), and now and then a batch runs on another number, so that the choice follows
-// the host.
+// least over the last phases of batches (fewer threads only where clearly less: the
+// time wavers), and now and then a phase runs on another number, so that the choice
+// follows the host.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +19,7 @@ public:
     // Threads for the next batch.
     int next();
     // The number the batches run on now, with no look elsewhere.
-    int current() const { return levels_[best_]; }
+    int current() const { return levels_[phase_]; }
     // What a batch on `threads` of them took: `seconds` for `cost` units of work (from
     // its start to the next batch's, the caller's own work between them included: the
     // threads waiting for a core slow that down too).
@@ -28,9 +28,16 @@ public:
 private:
     std::vector<int> levels_;    // the numbers tried: all, then halves down to 1
     std::vector<double> rates_;  // seconds per unit of work at each; < 0 until measured
-    std::vector<int> samples_;   // batches measured at each, counted up to 2
+    std::vector<int> samples_;   // 1 once a phase has measured it
     std::size_t best_ = 0;
+    // The phase under way: its number's level, the batches left in it (the first
+    // `uncounted_` of them not counted), and what those recorded so far took.
+    std::size_t phase_ = 0;
+    int left_ = 0, uncounted_ = 0;
+    double cost_ = 0, seconds_ = 0;
     uint32_t random_ = 1;
+
+    void start_phase();
 };
 
 }  // namespace pc

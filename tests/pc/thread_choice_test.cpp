@@ -60,6 +60,21 @@ TEST(ThreadChoice, HoldsToTheFasterThroughNoise) {
     EXPECT_GE(used[16], 900);
 }
 
+// A busy host on which the threads of a batch on more than one, still waiting for their
+// next share, hold up the batch after it, whatever number that one runs on: batch by
+// batch, one thread looks the slower, though a run on it is the faster.
+TEST(ThreadChoice, CountsWhatABatchLeavesToTheNext) {
+    int before = 1;
+    auto spilling = [&](int n) {
+        const double rate = (n == 1 ? 1.0 : 0.85) + (before > 1 ? 0.5 : 0.0);
+        before = n;
+        return rate;
+    };
+    pc::ThreadChoice choice(16);
+    auto used = settle(choice, spilling, 3000, 1000);
+    EXPECT_GE(used[1], 900);
+}
+
 // From one thread to every core in a few batches (a short clip must not spend itself
 // climbing), and no higher where more threads do not pay.
 TEST(ThreadChoice, ClimbsWithinAFewBatches) {
