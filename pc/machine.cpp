@@ -232,6 +232,12 @@ void Machine::run_parallel(size_t tasks, const std::function<void(size_t)>& task
     workers_->run(tasks, task, cost);
 }
 
+bool Machine::start_alone() { return workers_->start_alone(); }
+
+void Machine::alone_cost(double cost) { workers_->alone_cost(cost); }
+
+bool Machine::runs_alone() const { return workers_->alone(); }
+
 void Machine::sound_stop() { sound_->stop(); }
 
 uint64_t Machine::sound_end_us() { return std::max(sound_->end_us(), clock_->peek_us()); }

@@ -90,6 +90,13 @@ public:
     // number of threads given, uses every thread.
     int worker_count() const;
     void run_parallel(size_t tasks, const std::function<void(size_t)>& task, double cost = 0);
+    // On a machine of every core whose batches of a cost now run on one thread: true, and
+    // the work from here to the next batch of a cost counts as one, of the cost given to
+    // alone_cost, so that the caller may do it its own way, without a batch. runs_alone
+    // asks the same and counts nothing. Tasks must not call these.
+    bool start_alone();
+    void alone_cost(double cost);
+    bool runs_alone() const;
 
     // Machine time in microseconds, read as a program reads a clock (a virtual clock
     // moves on at every reading).

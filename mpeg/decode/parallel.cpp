@@ -180,6 +180,12 @@ bool prepare_workers(Context& c, size_t count) {
     return true;
 }
 
+// A picture's work for the machine's choice of threads: its coded bytes, and a share for
+// each macroblock (about as much time as a byte's on the bench streams).
+double picture_cost(const DecoderState& d, size_t bytes) {
+    return double(bytes) + 8.0 * double(d.mb_width) * d.mb_height;
+}
+
 // One picture of a batch: its slices, up to the start code at end, decoded by tasks
 // first_task .. first_task + tasks - 1 into spares[spare].
 struct Work {
@@ -400,9 +406,7 @@ void run_batch(Context& c, const std::vector<uint8_t>& bytes, Batch& b, const st
             w.decoder.new_ref = anchor_ahead ? d.old_ref : d.new_ref;
             w.decoder.direct = d.spares[p.spare];
         }
-        // The picture's work for the machine's choice of threads: its coded bytes, and a
-        // share for each macroblock (about as much time as a byte's on the bench streams).
-        cost += double(p.end - p.slices.front().offset) + 8.0 * double(d.mb_width) * d.mb_height;
+        cost += picture_cost(d, p.end - p.slices.front().offset);
     }
     // Task k + 1 decodes slices with workers[k]. The cost of a row varies with the
     // picture's content, so a task whose band is done takes the last slices left in the
@@ -475,7 +479,7 @@ bool decode_ahead_alongside(Context& c, const DecoderState::DecodedAhead& kept, 
     DecoderState::Gathered& g = d.gathered;
     const uint64_t reader = bit_position(c);
     const int threads = c.machine.worker_count();
-    if (g.first_bit == UINT64_MAX || g.header_bit != kept.next_bit || g.first_bit <= reader || (reader & 7) != 0)
+    if (c.machine.runs_alone() || g.first_bit == UINT64_MAX || g.header_bit != kept.next_bit || g.first_bit <= reader || (reader & 7) != 0)
         return false;
     Batch b;
     b.base_bit = g.first_bit;
@@ -554,6 +558,14 @@ bool decode_picture_parallel(Context& c) {
     }
     d.decoded_ahead.clear();
     d.next_ahead = 0;
+    if (c.machine.start_alone()) {
+        // A busy host's batches run on one thread: the slice loop decodes the picture,
+        // without the workers' looking ahead and planning, timed as their batch would be.
+        const uint64_t from = bit_position(c);
+        decode_picture(c);
+        c.machine.alone_cost(picture_cost(d, size_t((bit_position(c) - from) / 8)));
+        return true;
+    }
 
     std::vector<uint8_t>& bytes = d.picture_bytes;
     Batch b;

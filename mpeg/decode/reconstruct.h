@@ -73,8 +73,9 @@ void finish_mb_row(Context& c, int row_y, int nlines);
 void decode_picture(Context& c);
 inline bool is_slice_start_code(uint32_t code) { return code >= 0x101 && code <= 0x1AF; }
 // The picture whose first slice start code is next, decoded on the worker threads when
-// it is decoded the same there; false, with nothing consumed or changed, when it is left
-// to decode_picture.
+// it is decoded the same there (by decode_picture itself when the machine's batches now
+// run on one thread); false, with nothing consumed or changed, when it is left to
+// decode_picture.
 bool decode_picture_parallel(Context& c);
 // The rows of a picture decoded whole (by the workers) sent out as finish_mb_row sends
 // them, and the row buffers left holding its last row as the macroblock loop leaves them.

@@ -36,8 +36,6 @@ ThreadChoice::ThreadChoice(int threads) {
     uncounted_ = 1;
 }
 
-int ThreadChoice::next() { return levels_[phase_]; }
-
 void ThreadChoice::start_phase() {
     cost_ = seconds_ = 0;
     uncounted_ = 0;

@@ -17,7 +17,7 @@ public:
     // threads: the pool's, the caller included (at least 1).
     explicit ThreadChoice(int threads);
     // Threads for the next batch.
-    int next();
+    int next() const { return levels_[phase_]; }
     // The number the batches run on now, with no look elsewhere.
     int current() const { return levels_[phase_]; }
     // What a batch on `threads` of them took: `seconds` for `cost` units of work (from

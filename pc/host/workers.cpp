@@ -138,10 +138,7 @@ void Workers::run(size_t tasks, const std::function<void(size_t)>& task, double 
     } else if (cost < 0) {
         run_on(tasks, size_t(choice_.current()));
     } else {
-        const auto now = std::chrono::steady_clock::now();
-        if (last_.threads > 0)
-            choice_.record(last_.threads, last_.cost, std::chrono::duration<double>(now - last_.start).count());
-        last_ = {choice_.next(), cost, now};
+        time_batch(choice_.next(), cost);
         run_on(tasks, size_t(last_.threads));
     }
     std::exception_ptr failure;
@@ -150,6 +147,29 @@ void Workers::run(size_t tasks, const std::function<void(size_t)>& task, double 
         std::swap(failure, failure_);
     }
     if (failure) std::rethrow_exception(failure);
+}
+
+void Workers::time_batch(int threads, double cost) {
+    const auto now = std::chrono::steady_clock::now();
+    // Work begun by start_alone and not done alone is the batch's from its beginning.
+    const bool begun = last_.threads == 0 && last_.cost < 0;
+    if (last_.threads > 0)
+        choice_.record(last_.threads, last_.cost, std::chrono::duration<double>(now - last_.start).count());
+    last_ = {threads, cost, begun ? last_.start : now};
+}
+
+bool Workers::start_alone() {
+    if (!choosing_ || count_ == 1) return false;
+    // The work before ends here; the choice it leaves says whether this is alone.
+    time_batch(0, -1);
+    if (!alone()) return false;
+    last_.threads = 1;
+    last_.cost = 0;
+    return true;
+}
+
+void Workers::alone_cost(double cost) {
+    if (last_.threads == 1) last_.cost = cost;
 }
 
 void Workers::run_on(size_t tasks, size_t threads) {

@@ -37,6 +37,14 @@ public:
     // (ThreadChoice), and thread i mod that number runs task i. A negative cost: as many
     // threads as those batches now use, untimed. A pool of a number given uses them all.
     void run(size_t tasks, const std::function<void(size_t)>& task, double cost = 0);
+    // On a pool of every core whose batches of a cost now run on one thread: true, and the
+    // caller's work from here to its next batch of a cost is timed as one of them (of the
+    // cost given to alone_cost once known), so that the caller may do the batch's work
+    // its own way, without the batch's cost of splitting it. False elsewhere.
+    bool start_alone();
+    void alone_cost(double cost);
+    // Batches of a cost would now run on one thread of a pool of every core.
+    bool alone() const { return choosing_ && count_ > 1 && choice_.next() == 1; }
 
 private:
     int count_;
@@ -71,6 +79,8 @@ private:
 
     // Thread `index`'s tasks of a batch: index, index + threads, ...
     void share(size_t index, size_t tasks, size_t threads);
+    // The last batch of a cost timed; the next one starts now on `threads`.
+    void time_batch(int threads, double cost);
     // The batch on `threads` of them, the caller's share included.
     void run_on(size_t tasks, size_t threads);
     // True when this call took thread index's share of batch `number`.

@@ -32,11 +32,12 @@ struct DecodeOptions {
     int quiet = 0;
     int verbose = 0;
     bool nul_device = false;  // the lines go nowhere, as with the raw file on the NUL device
+    int threads = 0;          // the machine's worker threads (0: every core)
 };
 
 inline DecodedRun decode_stream(const std::vector<uint8_t>& bytes, DecodeOptions o = {}) {
     DecodedRun run;
-    torvo_test::StreamHarness h(bytes);
+    torvo_test::StreamHarness h(bytes, o.threads);
     torvo::Context& c = h.c;
     c.settings.quiet = int16_t(o.quiet);
     c.settings.verbose = int16_t(o.quiet ? 0 : o.verbose);

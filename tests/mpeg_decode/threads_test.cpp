@@ -107,7 +107,8 @@ TEST(EveryCore, PicturesAfterNewMatricesDecodeAsOnOneThread) {
 // each first B picture of I P B B P B B ... I B B ... B B the second is decoded with it,
 // and the anchor after them, an I picture after the sequence and group headers too, but
 // not after the last B picture. Where they go out, every picture after the first two is
-// decoded while the one before goes out.
+// decoded while the one before goes out. (On a machine of a number of threads given: one
+// of every core would decode pictures on the slice loop while its batches ran on one.)
 TEST(EveryCore, SlicesOfWholePicturesGoToTheWorkers) {
     const auto bytes = decode_test::read_file(std::string(SOURCE_DIR) + "/tests/fixtures/mpeg/demo.m1v");
     const struct {
@@ -117,6 +118,7 @@ TEST(EveryCore, SlicesOfWholePicturesGoToTheWorkers) {
     for (const auto& k : cases) {
         decode_test::DecodeOptions o;
         o.nul_device = k.nul_device;
+        o.threads = 4;
         const decode_test::DecodedRun run = decode_test::decode_stream(bytes, o);
         ASSERT_EQ(run.pictures.size(), 100u);
         if (run.workers < 2) GTEST_SKIP() << "one core";

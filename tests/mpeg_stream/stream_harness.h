@@ -39,14 +39,20 @@ struct Console : test_support::CapturedOutput {
     std::string err() const { return err_text(); }
 };
 
-// A context reading the given bytes through the bit reader.
+// A context reading the given bytes through the bit reader, on a machine of `threads`
+// worker threads (0: every core, of which its batches use as many as pay).
 struct StreamHarness {
-    explicit StreamHarness(const std::vector<uint8_t>& bytes)
-        : machine(console.config()), c(machine), path(temp_path("torvo_in")) {
+    explicit StreamHarness(const std::vector<uint8_t>& bytes, int threads = 0)
+        : machine(config(threads)), c(machine), path(temp_path("torvo_in")) {
         write_file(path, bytes);
         c.stream.input_file = int32_t(machine.dos().open(path.c_str(), 0).value);
     }
     ~StreamHarness() { std::remove(path.c_str()); }
+    pc::MachineConfig config(int threads) const {
+        pc::MachineConfig m = console.config();
+        m.threads = threads;
+        return m;
+    }
     Console console;
     pc::VirtualPc machine;
     torvo::Context c;

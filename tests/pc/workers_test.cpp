@@ -86,3 +86,26 @@ TEST(Workers, MachineSettingGivesTheCount) {
 }
 
 }  // namespace
+
+// A pool of every core starts its batches of a cost on one thread, and its caller may then
+// do such work alone, timed as a batch; once batches have climbed to more threads it may
+// not. A pool of a number given, or of one thread, never works alone.
+TEST(Workers, WorkAloneWhileBatchesRunOnOneThread) {
+    pc::Workers given(4), one(1);
+    EXPECT_FALSE(given.start_alone());
+    EXPECT_FALSE(one.start_alone());
+    pc::Workers every(0);
+    if (every.count() < 2) GTEST_SKIP() << "one core";
+    EXPECT_TRUE(every.alone());
+    // Timed as batches on one thread: the two of its first phase measured, the climb
+    // tries more.
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_TRUE(every.start_alone()) << k;
+        every.alone_cost(1000);
+    }
+    EXPECT_FALSE(every.start_alone());
+    EXPECT_FALSE(every.alone());
+    std::atomic<int> ran{0};
+    every.run(8, [&](size_t) { ++ran; }, 1000);
+    EXPECT_EQ(ran, 8);
+}
