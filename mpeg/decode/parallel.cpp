@@ -479,7 +479,8 @@ bool decode_ahead_alongside(Context& c, const DecoderState::DecodedAhead& kept, 
     DecoderState::Gathered& g = d.gathered;
     const uint64_t reader = bit_position(c);
     const int threads = c.machine.worker_count();
-    if (c.machine.runs_alone() || g.first_bit == UINT64_MAX || g.header_bit != kept.next_bit || g.first_bit <= reader || (reader & 7) != 0)
+    if (c.machine.runs_alone() || g.first_bit == UINT64_MAX || g.header_bit != kept.next_bit ||
+        g.first_bit <= reader || (reader & 7) != 0)
         return false;
     Batch b;
     b.base_bit = g.first_bit;
@@ -506,8 +507,8 @@ bool decode_ahead_alongside(Context& c, const DecoderState::DecodedAhead& kept, 
 
 // The picture decoded on the workers becomes the sequential decoder's: the reader goes
 // on after its last slice's macroblocks, at end_bit, and the slice state is that of the
-// worker that decoded the last slice. Its rows go out meanwhile as the next pictures
-// are decoded, when the workers have none decoded ahead.
+// worker that decoded the last slice. Its rows go out while the next picture is decoded,
+// when the workers have none decoded ahead.
 void keep_picture(Context& c, const DecoderState::DecodedAhead& a) {
     DecoderState& d = c.decoder;
     const DecoderState& wd = d.workers[a.worker]->decoder;
