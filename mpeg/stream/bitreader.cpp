@@ -92,7 +92,7 @@ void refill_window(Context& c) {
 
 void next_start_code(Context& c) {
     flushbits(c, c.stream.nbits & 7);
-    while (showbits(c, 24) != 1) flushbits(c, 8);
+    while (showbits(c, 24) != 1 && !past_memory(c)) flushbits(c, 8);
 }
 
 bool find_start_code(Context& c) {
@@ -173,6 +173,7 @@ void initbits_memory(Context& c, const uint8_t* bytes, size_t n) {
     s.block_pos = 0;
     s.block_len = n;
     s.at_eof = true;
+    s.in_memory = true;
     s.load_limit = std::numeric_limits<uint64_t>::max();
     s.window = 0;
     s.nbits = 0;

@@ -40,6 +40,11 @@ void initbits_memory(Context& c, const uint8_t* bytes, size_t n);
 void skip_bits(Context& c, uint64_t n);
 // Bit position of the next unconsumed bit from the start of the file.
 inline uint64_t bit_position(const Context& c) { return 8 * c.stream.loaded - uint64_t(c.stream.nbits); }
+// A reader over memory has passed its bytes and the four after them: a start code looked
+// for there would never come.
+inline bool past_memory(const Context& c) {
+    return c.stream.in_memory && bit_position(c) > 8 * (uint64_t(c.stream.block_len) + 4);
+}
 
 // Out-of-line parts of the fast operations below.
 void refill_window(Context& c);   // ends the program when more bits are consumed than exist

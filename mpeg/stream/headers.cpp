@@ -25,7 +25,7 @@ void read_matrix(Context& c, int16_t* matrix, const char* name) {
 void skip_data_block(Context& c, const char* name) {
     flushbits(c, 32);
     if (level(c, 1)) out_printf(c, "%s at %ld\n", name, trace_position(c));
-    while (showbits(c, 24) != 1) {
+    while (showbits(c, 24) != 1 && !past_memory(c)) {
         if (level(c, 2)) out_printf(c, " %02x", showbits(c, 8));
         flushbits(c, 8);
     }

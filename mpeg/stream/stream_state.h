@@ -51,6 +51,9 @@ struct StreamState {
     // Bytes the window may ever hold: the file (at least 4, the first four being
     // read without an end test) plus the four zero bytes. Unlimited until at_eof.
     uint64_t load_limit = std::numeric_limits<uint64_t>::max();
+    // A reader over bytes in memory (initbits_memory): zeros follow them for ever, so a
+    // look for a start code stops where they end (see past_memory).
+    bool in_memory = false;
     // Bytes read from the file beyond the block (peek_bytes), served before any further
     // read; ahead_eof: the read after them found the end of the file.
     std::vector<uint8_t> ahead;
