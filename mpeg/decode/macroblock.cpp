@@ -120,7 +120,7 @@ bool decode_macroblock(Context& c, int mba_inc) {
     auto& sp = params(c);
     // The macroblock's column and row, divided out once and then counted along.
     int col = -1, row = 0;
-    for (int k = mba_inc; k >= 1; --k) {
+    for (int k = mba_inc; k >= 1;) {
         if (d.mba < 0 || d.mba >= d.mb_count) {
             if (!c.settings.quiet) out_printf(c, "Too many macroblocks in picture\n");
             return false;
@@ -128,12 +128,15 @@ bool decode_macroblock(Context& c, int mba_inc) {
         if (col < 0) col = d.mba % d.mb_width, row = d.mba / d.mb_width;
         const int x = 16 * col, y = 16 * row;
         bool coded_intra = false;
+        // Skipped macroblocks have no residual: their blocks are their predictions, all
+        // with the same vectors, so those of one row are predicted in one go.
+        int count = 1;
         if (k == 1) {
             if (!read_macroblock(c)) return true;
             coded_intra = d.macroblock_type & MB_INTRA;
         } else {
-            // A skipped macroblock has no residual: its blocks are their predictions.
             if (sp.pict_type == 2) d.pmv_forw_h = d.pmv_forw_v = d.h_forw = d.v_forw = 0;
+            count = std::min({k - 1, d.mb_width - col, d.mb_count - d.mba});
         }
         const int use_forw = sp.pict_type == 2 || (d.macroblock_type & MB_FORWARD);
         const int use_back = (d.macroblock_type & MB_BACKWARD) ? 1 : 0;
@@ -151,7 +154,7 @@ bool decode_macroblock(Context& c, int mba_inc) {
             d.dc_pred_y = d.dc_pred_cb = d.dc_pred_cr = 0;
             // The prediction is stored as pixels first; a coded block's residual is then
             // added to it.
-            store_macroblock_prediction(d, dst, x, y, use_forw | use_back << 1);
+            store_macroblock_prediction(d, dst, x, y, use_forw | use_back << 1, count);
         }
         for (unsigned coded = k == 1 ? unsigned(d.cbp) & 63 : 0; coded != 0;) {
             const int b = first_block(coded);
@@ -159,10 +162,10 @@ bool decode_macroblock(Context& c, int mba_inc) {
             if (coded_intra) put_block(d, d.mb_blocks[b], dst[b], b < 4 ? 1 : 2);
             else add_residual(d, d.mb_blocks[b], dst[b], b < 4 ? 1 : 2);
         }
-        if (x == d.coded_width - 16 && !d.direct.y)
-            finish_mb_row(c, y, std::clamp(sp.vertical_size - y, 0, 16));
-        ++d.mba;
-        if (++col == d.mb_width) col = 0, ++row;
+        if (x + 16 * count == cw && !d.direct.y) finish_mb_row(c, y, std::clamp(sp.vertical_size - y, 0, 16));
+        d.mba += count;
+        k -= count;
+        if ((col += count) == d.mb_width) col = 0, ++row;
     }
     return true;
 }

@@ -148,14 +148,14 @@ struct planned {
     int forw_at = -1, back_at = -1, halves_f = 0, halves_b = 0;
 };
 
-// The areas (size n, and one more sample where a vector has a half) at (x, y) of a plane
-// width x height that the prediction reads; false when one reaches past an edge.
-[[gnu::always_inline]] inline bool plan(planned& p, int n, int width, int height, int x, int y, int h_forw,
+// The areas (w x n samples, and one more each way where a vector has a half) at (x, y) of
+// a plane width x height that the prediction reads; false when one reaches past an edge.
+[[gnu::always_inline]] inline bool plan(planned& p, int w, int n, int width, int height, int x, int y, int h_forw,
                                         int v_forw, int h_back, int v_back, int use_forw, int use_back) {
     auto area = [&](int h, int v, int& at, int& halves) {
         const int sx = x + (h >> 1), sy = y + (v >> 1);
         halves = (h & 1) | ((v & 1) << 1);
-        if (sx < 0 || sy < 0 || sx + n + (h & 1) > width || sy + n + (v & 1) > height) return false;
+        if (sx < 0 || sy < 0 || sx + w + (h & 1) > width || sy + n + (v & 1) > height) return false;
         at = sy * width + sx;
         return true;
     };
@@ -164,48 +164,58 @@ struct planned {
     return true;
 }
 
-// The planned prediction from the planes forw and back stored to dst.
+// count N x N areas side by side copied from src to dst, both rows stride long: whole-sample
+// predictions from one direction, the most common kind (skipped macroblocks).
 template <int N>
-[[gnu::always_inline]] inline void run(const planned& p, const uint8_t* forw, const uint8_t* back, int width,
-                                       uint8_t* dst, int dst_stride) {
-    using r = routines<N, true>;
-    const target t{dst, dst_stride};
-    if (p.forw_at >= 0 && p.back_at >= 0) {
-        const auto& e = r::two[p.halves_f * 4 + p.halves_b];
-        if (e.swap) e.routine(t, back + p.back_at, width, forw + p.forw_at, width);
-        else e.routine(t, forw + p.forw_at, width, back + p.back_at, width);
-    } else if (p.forw_at >= 0) {
-        r::one[p.halves_f](t, forw + p.forw_at, width);
-    } else {
-        r::one[p.halves_b](t, back + p.back_at, width);
+inline void copy_areas(uint8_t* dst, const uint8_t* src, int stride, int count) {
+    for (int j = 0; j < count; ++j, dst += N, src += N) {
+        uint8_t* to = dst;
+        const uint8_t* from = src;
+        for (int r = 0; r < N; ++r, to += stride, from += stride) std::memcpy(to, from, N);
     }
 }
 
-}  // namespace
-
-namespace {
+// The planned prediction of count N x N areas side by side from the planes forw and back
+// stored to dst.
+template <int N>
+[[gnu::always_inline]] inline void run(const planned& p, const uint8_t* forw, const uint8_t* back, int width,
+                                       uint8_t* dst, int count) {
+    using r = routines<N, true>;
+    if (p.forw_at >= 0 && p.back_at >= 0) {
+        const auto& e = r::two[p.halves_f * 4 + p.halves_b];
+        const uint8_t *first = forw + p.forw_at, *second = back + p.back_at;
+        if (e.swap) std::swap(first, second);
+        for (int j = 0; j < count; ++j) e.routine(target{dst + N * j, width}, first + N * j, width, second + N * j, width);
+        return;
+    }
+    const bool forward = p.forw_at >= 0;
+    const uint8_t* src = forward ? forw + p.forw_at : back + p.back_at;
+    const int halves = forward ? p.halves_f : p.halves_b;
+    if (halves == 0) return copy_areas<N>(dst, src, width, count);
+    for (int j = 0; j < count; ++j) r::one[halves](target{dst + N * j, width}, src + N * j, width);
+}
 
 [[gnu::always_inline]] inline bool luma(const DecoderState& d, uint8_t* dst, int x, int y, int h_forw, int v_forw,
-                                        int h_back, int v_back, int use_forw, int use_back) {
+                                        int h_back, int v_back, int use_forw, int use_back, int count = 1) {
     planned p;
     const int width = d.coded_width;
-    if (!plan(p, 16, width, d.coded_height, x, y, h_forw, v_forw, h_back, v_back, use_forw, use_back))
+    if (!plan(p, 16 * count, 16, width, d.coded_height, x, y, h_forw, v_forw, h_back, v_back, use_forw, use_back))
         return false;
-    run<16>(p, d.old_ref.y, d.new_ref.y, width, dst, width);
+    run<16>(p, d.old_ref.y, d.new_ref.y, width, dst, count);
     return true;
 }
 
 [[gnu::always_inline]] inline bool chroma(const DecoderState& d, uint8_t* dst_cb, uint8_t* dst_cr, int x, int y,
                                           int h_forw, int v_forw, int h_back, int v_back, int use_forw,
-                                          int use_back) {
+                                          int use_back, int count = 1) {
     planned p;
     const int width = d.coded_width / 2;
     // Chroma vectors are the luma ones halved (towards zero), as in the block-wise path.
-    if (!plan(p, 8, width, d.coded_height / 2, x / 2, y / 2, h_forw / 2, v_forw / 2, h_back / 2, v_back / 2,
-              use_forw, use_back))
+    if (!plan(p, 8 * count, 8, width, d.coded_height / 2, x / 2, y / 2, h_forw / 2, v_forw / 2, h_back / 2,
+              v_back / 2, use_forw, use_back))
         return false;
-    run<8>(p, d.old_ref.cb, d.new_ref.cb, width, dst_cb, width);
-    run<8>(p, d.old_ref.cr, d.new_ref.cr, width, dst_cr, width);
+    run<8>(p, d.old_ref.cb, d.new_ref.cb, width, dst_cb, count);
+    run<8>(p, d.old_ref.cr, d.new_ref.cr, width, dst_cr, count);
     return true;
 }
 
@@ -221,17 +231,29 @@ bool store_chroma_prediction(const DecoderState& d, uint8_t* dst_cb, uint8_t* ds
     return chroma(d, dst_cb, dst_cr, x, y, h_forw, v_forw, h_back, v_back, use_forw, use_back);
 }
 
-void store_macroblock_prediction(const DecoderState& d, uint8_t* const dst[6], int x, int y, int use) {
+void store_macroblock_prediction(const DecoderState& d, uint8_t* const dst[6], int x, int y, int use, int count) {
     const int hf = d.h_forw, vf = d.v_forw, hb = d.h_back, vb = d.v_back;
     const int use_forw = use & 1, use_back = use >> 1, cw = d.coded_width;
-    // Each of luma and chroma in one go where its areas lie inside the planes, else block
-    // by block with the edge samples repeated.
-    if (!luma(d, dst[0], x, y, hf, vf, hb, vb, use_forw, use_back))
-        for (int b = 0; b < 4; ++b)
-            store_prediction(d, dst[b], cw, 0, x + 8 * (b & 1), y + 8 * (b >> 1), hf, vf, hb, vb, use_forw, use_back);
-    if (!chroma(d, dst[4], dst[5], x, y, hf, vf, hb, vb, use_forw, use_back))
-        for (int b = 4; b < 6; ++b)
-            store_prediction(d, dst[b], cw / 2, b - 3, x / 2, y / 2, hf, vf, hb, vb, use_forw, use_back);
+    // Each of luma and chroma for the whole run where its areas lie inside the planes, else
+    // macroblock by macroblock, block by block where an area reaches past an edge, with the
+    // edge samples repeated.
+    if (!luma(d, dst[0], x, y, hf, vf, hb, vb, use_forw, use_back, count))
+        for (int j = 0; j < count; ++j) {
+            const int mx = x + 16 * j;
+            if (count > 1 && luma(d, dst[0] + 16 * j, mx, y, hf, vf, hb, vb, use_forw, use_back)) continue;
+            for (int b = 0; b < 4; ++b)
+                store_prediction(d, dst[b] + 16 * j, cw, 0, mx + 8 * (b & 1), y + 8 * (b >> 1), hf, vf, hb, vb,
+                                 use_forw, use_back);
+        }
+    if (!chroma(d, dst[4], dst[5], x, y, hf, vf, hb, vb, use_forw, use_back, count))
+        for (int j = 0; j < count; ++j) {
+            const int mx = x + 16 * j;
+            if (count > 1 && chroma(d, dst[4] + 8 * j, dst[5] + 8 * j, mx, y, hf, vf, hb, vb, use_forw, use_back))
+                continue;
+            for (int b = 4; b < 6; ++b)
+                store_prediction(d, dst[b] + 8 * j, cw / 2, b - 3, mx / 2, y / 2, hf, vf, hb, vb, use_forw,
+                                 use_back);
+        }
 }
 
 }  // namespace torvo

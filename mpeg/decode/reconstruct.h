@@ -59,8 +59,11 @@ bool store_chroma_prediction(const DecoderState& d, uint8_t* dst_cb, uint8_t* ds
                              int h_forw, int v_forw, int h_back, int v_back, int use_forw, int use_back);
 // A macroblock without residual at (x, y): its six blocks' prediction (from the
 // decoder's vectors; use: bit 0 forward, bit 1 backward) stored to dst[0..5], as
-// store_prediction gives them.
-void store_macroblock_prediction(const DecoderState& d, uint8_t* const dst[6], int x, int y, int use);
+// store_prediction gives them. With count, that many macroblocks of one row from (x, y)
+// on, all with the same vectors (a run of skipped ones), their blocks 16 (chroma 8)
+// samples apart from dst's.
+void store_macroblock_prediction(const DecoderState& d, uint8_t* const dst[6], int x, int y, int use,
+                                 int count = 1);
 
 // Macroblocks and picture rows.
 int16_t recon_motion_vector(int16_t& pred, int r_size, int motion_code, int motion_r, int full);

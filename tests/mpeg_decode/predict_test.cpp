@@ -198,6 +198,35 @@ TEST_F(Predict, ChromaOfAMacroblockIsItsTwoStoredPredictions) {
     EXPECT_GT(refused, 0);
 }
 
+// A run of skipped macroblocks predicted in one go: the pixels of each macroblock
+// predicted alone, whether the run's areas lie inside the planes, reach past an edge for
+// one of its macroblocks, or for both.
+TEST_F(Predict, ARunOfMacroblocksIsEachOnePredictedAlone) {
+    const int vecs[][2] = {{0, 0}, {4, -6}, {3, 0}, {-3, -5}, {-2, 0}, {2, 0}, {0, 3}, {-17, 1}};
+    for (int use = 0; use <= 3; ++use)
+        for (auto& f : vecs)
+            for (auto& b : vecs) {
+                d.h_forw = int16_t(f[0]), d.v_forw = int16_t(f[1]), d.h_back = int16_t(b[0]), d.v_back = int16_t(b[1]);
+                // Luma 32 samples a row, chroma 16: the run is the row of two macroblocks at y 16.
+                uint8_t want[32 * 16 + 2 * 16 * 8] = {}, got[32 * 16 + 2 * 16 * 8] = {};
+                auto places = [](uint8_t* p, int j, uint8_t* dst[6]) {
+                    uint8_t *y = p + 16 * j, *cb = p + 32 * 16 + 8 * j, *cr = p + 32 * 16 + 16 * 8 + 8 * j;
+                    uint8_t* const all[6] = {y, y + 8, y + 8 * 32, y + 8 * 32 + 8, cb, cr};
+                    std::copy(all, all + 6, dst);
+                };
+                uint8_t* dst[6];
+                for (int j = 0; j < 2; ++j) {
+                    places(want, j, dst);
+                    torvo::store_macroblock_prediction(d, dst, 16 * j, 16, use);
+                }
+                places(got, 0, dst);
+                torvo::store_macroblock_prediction(d, dst, 0, 16, use, 2);
+                for (size_t i = 0; i < sizeof got; ++i)
+                    ASSERT_EQ(got[i], want[i]) << "use " << use << " f " << f[0] << "," << f[1] << " b " << b[0]
+                                               << "," << b[1] << " at " << i;
+            }
+}
+
 TEST_F(Predict, NeitherDirectionCopiesFromTheForwardReference) {
     torvo::form_prediction(d, block, 0, 8, 8, 0, 0, 0, 0, 0, 0);
     EXPECT_EQ(block[9], at(forw, 0, 32, 9, 9) - 128);
