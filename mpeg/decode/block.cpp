@@ -115,29 +115,35 @@ void coefficients(Context& c, int comp, int16_t* __restrict block) {
         if constexpr (Dequant) return dequantised(magnitude, sign, Intra, m[i]);
         else return int16_t((magnitude ^ sign) - sign);
     };
+    // top_up on the window and count held here.
+    auto top_up_here = [&] {
+        if (nbits >= 40) return;
+        s.window = window, s.nbits = nbits;
+        top_up(c);
+        window = s.window, nbits = s.nbits;
+    };
     for (;;) {
         int16_t value;
         uint16_t e = table[window >> 56];
-        if (e == AC_LONG) e = long_code(uint32_t(window >> 48));
-        if (e < 0x8000) {
+        // The codes of up to eight bits and their sign come first: they are most of them.
+        if (e >= 0x8000) [[unlikely]] {
+            if (e == AC_LONG) e = long_code(uint32_t(window >> 48));
+        }
+        if (e < 0x8000) [[likely]] {
             // The code's length, then its sign bit as a mask.
             const int length = (e & 15) + 1;
             const int64_t signed_window = int64_t(window << length);
             const int sign = int(signed_window >> 63);
             window = uint64_t(signed_window) << 1;
             nbits -= length + 1;
-            if (nbits < 40) {
-                s.window = window, s.nbits = nbits;
-                top_up(c);
-                window = s.window, nbits = s.nbits;
-            }
-            if (!advance(e >> 10)) return;
+            top_up_here();
+            if (!advance(e >> 10)) [[unlikely]] return;
             value = value_of((e >> 4) & 63, sign);
         } else if (e == AC_EOB) {
             s.window = window << 2, s.nbits = nbits - 2;
             top_up(c);
             l.ncoeff = int16_t(n);
-            if (Dequant) report_zero_levels(c, zeros);
+            if (Dequant && zeros) report_zero_levels(c, zeros);
             return;
         } else {
             int run, level;
@@ -152,11 +158,7 @@ void coefficients(Context& c, int comp, int16_t* __restrict block) {
                 else level = int8_t(uint8_t(l8));
                 window <<= used;
                 nbits -= used;
-                if (nbits < 40) {
-                    s.window = window, s.nbits = nbits;
-                    top_up(c);
-                    window = s.window, nbits = s.nbits;
-                }
+                top_up_here();
             } else {
                 int16_t run16 = 0, level16 = 0;
                 s.window = window, s.nbits = nbits;

@@ -109,6 +109,7 @@ void sparse_idct(const DecoderState& d, int16_t* block) {
     }
     if (l.ncoeff == 1 && l.coef_pos[0] == 0) {
         int16_t dc = int16_t(int16_t(l.coef_val[0] + 4) >> 3);
+#pragma GCC unroll 64
         for (int n = 0; n < 64; ++n) block[n] = dc;
         return;
     }
@@ -120,6 +121,7 @@ void fast_idct(int16_t* block) {
     ulanes x[8];
     row_passes(block, x);
     idct8(x);
+#pragma GCC unroll 8
     for (auto& v : x) v = ulanes(lanes(v + 3) >> 3);
     std::memcpy(block, x, sizeof x);
 }

@@ -171,6 +171,8 @@ inline void copy_areas(uint8_t* dst, const uint8_t* src, int stride, int count) 
     for (int j = 0; j < count; ++j, dst += N, src += N) {
         uint8_t* to = dst;
         const uint8_t* from = src;
+        // Unrolled: a loop's exit, 16 rows for luma and 8 for chroma, is mispredicted.
+#pragma GCC unroll 16
         for (int r = 0; r < N; ++r, to += stride, from += stride) std::memcpy(to, from, N);
     }
 }
@@ -209,9 +211,10 @@ template <int N>
                                           int h_forw, int v_forw, int h_back, int v_back, int use_forw,
                                           int use_back, int count = 1) {
     planned p;
-    const int width = d.coded_width / 2;
-    // Chroma vectors are the luma ones halved (towards zero), as in the block-wise path.
-    if (!plan(p, 8 * count, 8, width, d.coded_height / 2, x / 2, y / 2, h_forw / 2, v_forw / 2, h_back / 2,
+    // Sizes and positions are not negative: halved by a shift. Chroma vectors are the luma
+    // ones halved towards zero, as in the block-wise path.
+    const int width = d.coded_width >> 1;
+    if (!plan(p, 8 * count, 8, width, d.coded_height >> 1, x >> 1, y >> 1, h_forw / 2, v_forw / 2, h_back / 2,
               v_back / 2, use_forw, use_back))
         return false;
     run<8>(p, d.old_ref.cb, d.new_ref.cb, width, dst_cb, count);
