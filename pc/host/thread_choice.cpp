@@ -12,7 +12,11 @@ namespace {
 // often enough to follow a host whose load changes within seconds, short enough that a
 // number several times as slow costs a few percent. A number not yet measured has one
 // phase of two batches, the first of which, waking its threads for the first time, is
-// not counted: the climb to every core takes a few batches.
+// not counted: the climb to every core takes a few batches. That one batch's measure
+// is provisional: the next phase on the number replaces it, and where it held back the
+// climb (more threads measured slower than fewer), that number is looked at again once
+// the best has had a phase of its own; a single slow batch there would otherwise keep
+// the choice below it for hundreds of batches, until a look happened to fall on it.
 constexpr int kPhase = 16, kLook = 8;
 constexpr uint32_t kExplore = 12;
 // Weight of the newest phase in a number's rate.
@@ -28,7 +32,7 @@ ThreadChoice::ThreadChoice(int threads) {
         if (n == 1) break;
     }
     rates_.assign(levels_.size(), -1.0);
-    samples_.assign(levels_.size(), 0);
+    samples_.assign(levels_.size(), kNone);
     // From one thread upwards: more threads are tried one step at a time, and kept only
     // where they pay.
     best_ = phase_ = levels_.size() - 1;
@@ -42,10 +46,14 @@ void ThreadChoice::start_phase() {
     // A neighbour not yet measured is tried at once, more threads first: from one thread
     // the choice climbs to every core within a few batches where that pays.
     for (size_t n : {best_ - 1, best_ + 1}) {
-        if (n < levels_.size() && samples_[n] == 0) {
+        if (n < levels_.size() && samples_[n] == kNone) {
             phase_ = n, left_ = 2, uncounted_ = 1;
             return;
         }
+    }
+    if (phase_ == best_ && best_ > 0 && samples_[best_ - 1] == kProvisional) {
+        phase_ = best_ - 1, left_ = kLook, uncounted_ = 1;
+        return;
     }
     // A fixed sequence of draws, so that the looks elsewhere do not fall on the same
     // kind of picture of a regular group every time.
@@ -58,6 +66,8 @@ void ThreadChoice::start_phase() {
     // most to try).
     phase_ = best_ == 0 ? 1 : best_ + 1 == levels_.size() ? best_ - 1 : (random_ >> 8) & 1 ? best_ + 1 : best_ - 1;
     left_ = kLook;
+    // Its threads have slept since the last look: the first batch wakes them.
+    uncounted_ = 1;
 }
 
 void ThreadChoice::record(int threads, double cost, double seconds) {
@@ -71,8 +81,8 @@ void ThreadChoice::record(int threads, double cost, double seconds) {
     if (--left_ > 0) return;
     double& rate = rates_[phase_];
     const double sample = seconds_ / cost_;
-    rate = samples_[phase_] == 0 ? sample : rate + kWeight * (sample - rate);
-    samples_[phase_] = 1;
+    rate = samples_[phase_] != kMeasured ? sample : rate + kWeight * (sample - rate);
+    samples_[phase_] = samples_[phase_] == kNone ? kProvisional : kMeasured;
     // Fewer threads are taken only where they are clearly faster: neighbours that do
     // about as well differ by less than a phase's rate wavers.
     auto weighed = [&](size_t i) { return rates_[i] * (1.0 + kFewer * double(i)); };

@@ -28,7 +28,9 @@ public:
 private:
     std::vector<int> levels_;    // the numbers tried: all, then halves down to 1
     std::vector<double> rates_;  // seconds per unit of work at each; < 0 until measured
-    std::vector<int> samples_;   // 1 once a phase has measured it
+    // How each number's rate was measured: not yet, by the climb's one batch, by a phase.
+    enum Measure { kNone, kProvisional, kMeasured };
+    std::vector<Measure> samples_;
     std::size_t best_ = 0;
     // The phase under way: its number's level, the batches left in it (the first
     // `uncounted_` of them not counted), and what those recorded so far took.

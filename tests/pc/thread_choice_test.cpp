@@ -75,6 +75,18 @@ TEST(ThreadChoice, CountsWhatABatchLeavesToTheNext) {
     EXPECT_GE(used[1], 900);
 }
 
+// The first batches on every core are slow (its threads wake for the first time), so
+// the climb's one measured batch there is slower than on fewer threads, though every
+// core is faster from then on: the choice is on it within a phase or two, not after
+// hundreds of batches.
+TEST(ThreadChoice, MeasuresAgainWhereTheClimbsOneBatchHeldItBack) {
+    std::map<int, int> runs;
+    auto waking = [&](int n) { return n == 16 ? (runs[n]++ < 2 ? 3.0 : 0.85) : 8.0 / n; };
+    pc::ThreadChoice choice(16);
+    auto used = settle(choice, waking, 300, 250);
+    EXPECT_GE(used[16], 215);
+}
+
 // From one thread to every core in a few batches (a short clip must not spend itself
 // climbing), and no higher where more threads do not pay.
 TEST(ThreadChoice, ClimbsWithinAFewBatches) {
