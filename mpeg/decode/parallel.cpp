@@ -204,8 +204,10 @@ constexpr size_t kMostAhead = 3;
 constexpr size_t kAheadBytes = size_t(4) << 20;
 
 // A batch costs the threads' waking and waiting, tens of microseconds: each task is
-// given at least kTaskMacroblocks of a picture, and a small picture stays on one.
-constexpr int32_t kTaskMacroblocks = 100;
+// given at least kTaskMacroblocks of a picture, and a small picture stays on one. At
+// 352x240 that is six tasks a picture (three were 10-19% slower on every core, ten no
+// faster).
+constexpr int32_t kTaskMacroblocks = 50;
 
 // Each slice's share of the macroblocks: up to where the next one starts. They must
 // cover the picture in order; a gap or an overlap is the slice loop's to handle. Then
