@@ -2,14 +2,14 @@
 // it first opens, so that a run without sound starts without the library).
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
-#include <dlfcn.h>
+#include "pc/host/sdl_library.h"
 #include "pc/host/sound_device.h"
 
 namespace pc {
 
 namespace {
 
-struct SdlAudio {
+struct SdlAudio : SdlLibraryHandle {
     decltype(&SDL_ClearQueuedAudio) ClearQueuedAudio = nullptr;
     decltype(&SDL_CloseAudioDevice) CloseAudioDevice = nullptr;
     decltype(&SDL_GetError) GetError = nullptr;
@@ -20,13 +20,9 @@ struct SdlAudio {
     decltype(&SDL_QueueAudio) QueueAudio = nullptr;
     decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;
     decltype(&SDL_SetHint) SetHint = nullptr;
-    void* handle = nullptr;  // kept loaded until the process ends
-    bool ok = false;
 
     SdlAudio() {
-        handle = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
         if (!handle) return;
-        ok = true;
         load(ClearQueuedAudio, "SDL_ClearQueuedAudio");
         load(CloseAudioDevice, "SDL_CloseAudioDevice");
         load(GetError, "SDL_GetError");
@@ -37,11 +33,6 @@ struct SdlAudio {
         load(QueueAudio, "SDL_QueueAudio");
         load(QuitSubSystem, "SDL_QuitSubSystem");
         load(SetHint, "SDL_SetHint");
-    }
-    template <typename F>
-    void load(F& f, const char* name) {
-        f = reinterpret_cast<F>(dlsym(handle, name));
-        if (!f) ok = false;
     }
 };
 

@@ -1,10 +1,10 @@
 // The SDL2 window: the frame scaled to a 4:3 area, keys and clicks handed back.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
-#include <dlfcn.h>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include "pc/host/sdl_library.h"
 #include "pc/host/window.h"
 #include "pc/keys.h"
 #include "pc/script.h"
@@ -13,10 +13,8 @@ namespace pc {
 
 namespace {
 
-// SDL2 is loaded when the first window opens, not linked: a program that never shows a
-// window (a decode to a file, a listing) starts without SDL2 and the many libraries it
-// pulls in, which would cost it several megabytes and part of its start-up time.
-struct SdlLibrary {
+// The window's entry points, looked up when the first window opens.
+struct SdlLibrary : SdlLibraryHandle {
     decltype(&SDL_CreateRenderer) CreateRenderer = nullptr;
     decltype(&SDL_CreateTexture) CreateTexture = nullptr;
     decltype(&SDL_CreateWindow) CreateWindow = nullptr;
@@ -44,13 +42,9 @@ struct SdlLibrary {
     decltype(&SDL_SetWindowSize) SetWindowSize = nullptr;
     decltype(&SDL_SetWindowTitle) SetWindowTitle = nullptr;
     decltype(&SDL_UpdateTexture) UpdateTexture = nullptr;
-    void* handle = nullptr;  // kept loaded until the process ends
-    bool ok = false;         // every entry point was found
 
     SdlLibrary() {
-        handle = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
         if (!handle) return;
-        ok = true;
         load(CreateRenderer, "SDL_CreateRenderer");
         load(CreateTexture, "SDL_CreateTexture");
         load(CreateWindow, "SDL_CreateWindow");
@@ -78,11 +72,6 @@ struct SdlLibrary {
         load(SetWindowSize, "SDL_SetWindowSize");
         load(SetWindowTitle, "SDL_SetWindowTitle");
         load(UpdateTexture, "SDL_UpdateTexture");
-    }
-    template <typename F>
-    void load(F& f, const char* name) {
-        f = reinterpret_cast<F>(dlsym(handle, name));
-        if (!f) ok = false;
     }
 };
 
