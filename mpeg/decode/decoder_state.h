@@ -77,20 +77,30 @@ struct DecoderState {
     // straight into the planes of direct, sends no rows out and says nothing: a message
     // it would print sets suppressed instead. The main decoder keeps the workers'
     // decoders and the spare pictures they decode into: the first takes the picture
-    // being decoded, the others those after a B picture decoded in the same batch (the
-    // B pictures up to the next anchor, and that anchor: none depends on another).
+    // being decoded, the others those decoded after it in the same batch.
     bool worker = false;
     bool suppressed = false;
     frame_store direct;
     std::vector<frame_store> spares;
     std::vector<std::unique_ptr<uint8_t[]>> spare_memory;
+    // The slice state a picture's last slice leaves, which the sequential decoder goes
+    // on from, and where in that slice's bytes it ends.
+    struct SliceEnd {
+        uint64_t bit = 0;
+        int16_t quant_scale = 0;
+        int32_t mba = 0;
+        int16_t macroblock_type = 0, cbp = 0;
+        int16_t pmv_forw_h = 0, pmv_forw_v = 0, pmv_back_h = 0, pmv_back_v = 0;
+        int16_t h_forw = 0, v_forw = 0, h_back = 0, v_back = 0;
+        int16_t dc_pred_y = 0, dc_pred_cb = 0, dc_pred_cr = 0;
+    };
     // A picture decoded whole into spares[spare] before the reader came to it, kept when
-    // the reader arrives at its first slice at first_bit: the slice state is that of
-    // workers[worker] after its last slice, which ends at end_bit; the next start code
-    // is at next_bit.
+    // the reader arrives at its first slice at first_bit: its last slice ends at end_bit
+    // in state `last`; the next start code is at next_bit.
     struct DecodedAhead {
         uint64_t first_bit = 0, end_bit = 0, next_bit = 0;
-        size_t worker = 0, spare = 0;
+        size_t spare = 0;
+        SliceEnd last;
         int16_t pict_type = 0, full_forw = 0, forw_r_size = 0, full_back = 0, back_r_size = 0;
     };
     std::vector<DecodedAhead> decoded_ahead;  // in the order of the stream

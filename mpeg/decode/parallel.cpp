@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <thread>
 #include <utility>
 #include <vector>
 #include "mpeg/decode/decode.h"
@@ -29,7 +30,6 @@ struct Slice {
     int vertical_position = 0;
     int32_t first_mba = 0, end_mba = 0;  // the macroblocks it must decode: first_mba .. end_mba - 1
     bool ok = false;
-    int worker = 0;        // the worker that decoded it
 };
 
 // The next start code at or after `from` in the bytes looked at ahead, as next_start_code
@@ -186,21 +186,29 @@ double picture_cost(const DecoderState& d, size_t bytes) {
     return double(bytes) + 8.0 * double(d.mb_width) * d.mb_height;
 }
 
-// One picture of a batch: its slices, up to the start code at end, decoded by tasks
-// first_task .. first_task + tasks - 1 into spares[spare].
+// One picture of a batch: its slices, up to the start code at end, decoded into
+// spares[spare] from the stores forw and back by the tasks of its bands. Where one of
+// those stores is a picture of the same batch (forw_on, back_on: its place in the batch;
+// -1, one decoded before), a slice waits for its rows down to forw_reach (back_reach)
+// rows below the slice's last, as far as the picture's vectors can reach.
 struct Work {
     StreamParams params;
     std::vector<Slice> slices;
     size_t end = 0;
-    size_t first_task = 0, tasks = 0, spare = 0;
+    size_t spare = 0;
+    frame_store forw, back;
+    int forw_on = -1, back_on = -1;
+    int32_t forw_reach = 0, back_reach = 0;
+    std::unique_ptr<std::atomic<bool>[]> done;  // a slice's, once its macroblocks are stored
     std::unique_ptr<Band[]> bands;
+    size_t band_count = 0;
+    DecoderState::SliceEnd last;
 };
 
-// The most pictures decoded after a B picture in its batch (the B pictures after it up
-// to the next anchor, and that anchor), and the most memory their spares may take: a
-// large picture has one B picture decoded with it at most, so that every core takes no
-// more than twice the memory of one.
-constexpr size_t kMostAhead = 3;
+// The most pictures decoded after the first in its batch, and the most memory their
+// spares may take: a large picture is decoded alone, so that every core takes no more
+// than twice the memory of one.
+constexpr size_t kMostAhead = 7;
 constexpr size_t kAheadBytes = size_t(4) << 20;
 
 // A batch costs the threads' waking and waiting, tens of microseconds: each task is
@@ -210,16 +218,11 @@ constexpr size_t kAheadBytes = size_t(4) << 20;
 constexpr int32_t kTaskMacroblocks = 50;
 
 // Each slice's share of the macroblocks: up to where the next one starts. They must
-// cover the picture in order; a gap or an overlap is the slice loop's to handle. Then
-// the bands of macroblock rows of its tasks: task k decodes the slices of the k-th
-// band, the same band in every picture and so on the same thread, so that the
-// reference rows its vectors reach are mostly those it wrote itself, still in its
-// core's cache.
-bool plan(Context& w, const std::vector<uint8_t>& bytes, Work& p, int threads) {
+// cover the picture in order; a gap or an overlap is the slice loop's to handle. False
+// when they do not.
+bool plan(Context& w, const std::vector<uint8_t>& bytes, Work& p) {
     const DecoderState& d = w.decoder;
     const int32_t mb_count = int32_t(d.mb_width) * d.mb_height;
-    p.tasks = std::min({size_t(threads), p.slices.size(), size_t(mb_count / kTaskMacroblocks)});
-    if (p.tasks < 2) return false;
     std::vector<Slice>& slices = p.slices;
     w.stream.stream_params = p.params;
     for (size_t i = 0; i < slices.size(); ++i) {
@@ -229,14 +232,62 @@ bool plan(Context& w, const std::vector<uint8_t>& bytes, Work& p, int threads) {
         if (i > 0) slices[i - 1].end_mba = slices[i].first_mba;
     }
     slices.back().end_mba = mb_count;
-    p.bands.reset(new Band[p.tasks]);
-    for (size_t k = 0, i = 0; k < p.tasks; ++k) {
-        const int32_t end_row = int32_t((k + 1) * size_t(d.mb_height) / p.tasks);
+    p.done.reset(new std::atomic<bool>[slices.size()]);
+    for (size_t i = 0; i < slices.size(); ++i) p.done[i].store(false, std::memory_order_relaxed);
+    return true;
+}
+
+// The bands of macroblock rows of a picture's tasks: task k decodes the slices of the
+// k-th band, the same band in every picture and so on the same thread, so that the
+// reference rows its vectors reach are mostly those it wrote itself, still in its
+// core's cache.
+void split_into_bands(const DecoderState& d, Work& p, size_t count) {
+    const std::vector<Slice>& slices = p.slices;
+    p.bands.reset(new Band[count]);
+    p.band_count = count;
+    for (size_t k = 0, i = 0; k < count; ++k) {
+        const int32_t end_row = int32_t((k + 1) * size_t(d.mb_height) / count);
         const size_t first = i;
-        while (i < slices.size() && (k + 1 == p.tasks || slices[i].first_mba / d.mb_width < end_row)) ++i;
+        while (i < slices.size() && (k + 1 == count || slices[i].first_mba / d.mb_width < end_row)) ++i;
         p.bands[k].range.store(Band::pack(first, i), std::memory_order_relaxed);
     }
-    return true;
+}
+
+// The most tasks a picture's slices go to.
+size_t tasks_of(const DecoderState& d, const Work& p) {
+    return std::min(p.slices.size(), size_t(int32_t(d.mb_width) * d.mb_height / kTaskMacroblocks));
+}
+
+// The macroblock rows below its own that a vector of r_size and full reaches, at most
+// (its picture's height when the codes are out of range).
+int32_t reach(int r_size, int full, int32_t mb_height) {
+    if (r_size < 0 || r_size > 6) return mb_height;
+    return ((8 << r_size) << (full ? 1 : 0)) / 16 + 2;
+}
+
+// The two anchors before a picture, the later second, and where in the batch each is
+// decoded (-1: before it).
+struct Anchors {
+    frame_store older, later;
+    int older_on = -1, later_on = -1;
+};
+
+// The stores picture n of a batch is predicted from, after the anchors before it; an
+// anchor then becomes the later of them.
+void refer(const DecoderState& d, Work& p, int n, Anchors& a) {
+    const int type = p.params.pict_type;
+    p.forw_reach = reach(p.params.forw_r_size, p.params.full_forw, d.mb_height);
+    p.back_reach = reach(p.params.back_r_size, p.params.full_back, d.mb_height);
+    if (type == 3) {
+        p.forw = a.older, p.forw_on = a.older_on;
+        p.back = a.later, p.back_on = a.later_on;
+        return;
+    }
+    p.forw = a.later, p.back = a.older;
+    p.forw_on = type == 2 ? a.later_on : -1;  // an intra picture reads no store
+    p.back_on = -1;                           // nor does an anchor read the older one
+    a.older = a.later, a.older_on = a.later_on;
+    a.later = d.spares[p.spare], a.later_on = n;
 }
 
 // A picture header read ahead, from its start code up to the first slice start code at
@@ -286,17 +337,15 @@ bool same_sequence(Context& w, const uint8_t* bytes, size_t length, const Stream
     return (bit_position(w) + 7) / 8 == length && f.same_as(now);
 }
 
-// The picture whose start code (or the sequence or group header before it) is at `at` in
-// the bytes, a B picture or an anchor after one, when its headers alone lie between that
-// and its first slice: its fields, then its slices.
-bool gather_next(Context& c, Context& w, std::vector<uint8_t>& bytes, const Work& before, Work& next, size_t skip) {
-    size_t at = before.end, sequence_length = 0, first = 0;
+// The picture after `before`, when its headers alone lie between the start code at
+// before.end and its first slice, whose start code they give at `first`: its fields.
+bool header_after(Context& c, Context& w, std::vector<uint8_t>& bytes, const Work& before, Work& next, size_t& first,
+                  size_t skip) {
+    size_t at = before.end, sequence_length = 0;
     const size_t start = at;
-    if (!find_picture(c, bytes, at, sequence_length, first, skip) ||
-        (sequence_length > 0 && !same_sequence(w, bytes.data() + start + 4, sequence_length, before.params)) ||
-        !read_header_ahead(w, bytes.data() + at, first + 4 - at, before.params, next.params))
-        return false;
-    return gather_slices(c, bytes, first, next.end, next.slices, skip) && next.slices.size() >= 2;
+    return find_picture(c, bytes, at, sequence_length, first, skip) &&
+           (sequence_length == 0 || same_sequence(w, bytes.data() + start + 4, sequence_length, before.params)) &&
+           read_header_ahead(w, bytes.data() + at, first + 4 - at, before.params, next.params);
 }
 
 bool same_picture_fields(const StreamParams& p, const DecoderState::DecodedAhead& a) {
@@ -341,11 +390,13 @@ void take_gathered(DecoderState::Gathered& g, std::vector<uint8_t>& bytes, Work&
 }
 
 // The pictures of one batch, in bytes whose first lies `skip` bytes past the reader's
-// position, at bit base_bit of the file. In a batch of pictures ahead, the reader has
-// not come to the first either (its anchor is predicted as start_picture will have it).
+// position, at bit base_bit of the file, on `tasks` tasks. In a batch of pictures ahead,
+// the reader has not come to the first either (its anchor is predicted as start_picture
+// will have it).
 struct Batch {
     std::vector<Work> works;
-    size_t skip = 0;
+    std::vector<size_t> order;  // of their decoding
+    size_t skip = 0, tasks = 0;
     uint64_t base_bit = 0;
     bool all_ahead = false;
 };
@@ -356,68 +407,134 @@ constexpr size_t kNoSpare = SIZE_MAX;
 // out (kNoSpare: none does).
 size_t spare_of(size_t n, size_t busy) { return n < busy ? n : n + 1; }
 
-// The first picture's tasks, and up to most_ahead pictures after it that can go in its
-// batch: after a B picture, the B pictures up to the next anchor and that anchor, each of
-// which depends only on the two anchors before it.
+// The order in which the first `count` pictures of a batch are decoded: each anchor
+// before the B pictures just before it in the stream (which it does not serve), so that
+// a picture and one it is predicted from lie a picture or more apart: true when they
+// all do, and a slice seldom waits for the rows it reaches.
+bool order_batch(const std::vector<Work>& works, size_t count, std::vector<size_t>& order) {
+    order.clear();
+    size_t run = 0;  // where the B pictures since the last anchor begin
+    for (size_t n = 0; n < count; ++n) {
+        if (works[n].params.pict_type == 3) {
+            order.push_back(n);
+            continue;
+        }
+        order.insert(order.begin() + long(run), n);
+        run = order.size();
+    }
+    std::vector<size_t> place(count);
+    for (size_t q = 0; q < count; ++q) place[order[q]] = q;
+    for (size_t q = 0; q < count; ++q)
+        for (int on : {works[order[q]].forw_on, works[order[q]].back_on})
+            if (on >= 0 && place[size_t(on)] + 2 > q) return false;
+    return true;
+}
+
+// The first picture, and up to most_ahead pictures after it that follow it with their
+// headers alone between, while their spares fit in kAheadBytes; their stores, and the
+// batch's tasks.
 bool plan_batch(Context& c, std::vector<uint8_t>& bytes, Batch& b, int threads, size_t busy, size_t most_ahead) {
     DecoderState& d = c.decoder;
     std::vector<Work>& works = b.works;
     works[0].spare = spare_of(0, busy);
-    if (works[0].slices.size() < 2 || !prepare_workers(c, 1) || !make_spare(d, works[0].spare) ||
-        !plan(*d.workers[0], bytes, works[0], threads) || !prepare_workers(c, works[0].tasks))
-        return false;
+    if (works[0].slices.size() < 2 || !prepare_workers(c, 1) || !make_spare(d, works[0].spare)) return false;
+    if (!plan(*d.workers[0], bytes, works[0]) || std::min(tasks_of(d, works[0]), size_t(threads)) < 2) return false;
+    // The anchors as the reader has them before the first picture; before an anchor it
+    // has come to, as they were before start_picture swapped them.
+    Anchors anchors{d.old_ref, d.new_ref};
+    if (!b.all_ahead && works[0].params.pict_type != 3) anchors = {d.new_ref, d.old_ref};
+    refer(d, works[0], 0, anchors);
     const size_t picture_bytes = size_t(d.coded_width) * size_t(d.coded_height) * 3 / 2;
     const size_t held = busy == kNoSpare ? 0 : 1;
-    for (int type = works[0].params.pict_type; type == 3 && works.size() <= most_ahead;) {
-        const size_t spares = works.size() + held;
-        if (spares > 1 && spares * picture_bytes > kAheadBytes) break;
+    while (works.size() <= most_ahead && (works.size() + 1 + held) * picture_bytes <= kAheadBytes) {
         Work next;
-        next.first_task = works.back().first_task + works.back().tasks;
         next.spare = spare_of(works.size(), busy);
+        size_t first = 0;
+        bool added = false;
         try {
-            if (!gather_next(c, *d.workers[0], bytes, works.back(), next, b.skip) || !make_spare(d, next.spare) ||
-                !prepare_workers(c, next.first_task + 1) || !plan(*d.workers[next.first_task], bytes, next, threads) ||
-                !prepare_workers(c, next.first_task + next.tasks))
+            if (!header_after(c, *d.workers[0], bytes, works.back(), next, first, b.skip) ||
+                !make_spare(d, next.spare))
                 break;
+            refer(d, next, int(works.size()), anchors);
+            works.push_back(std::move(next));
+            added = true;
+            Work& p = works.back();
+            if (order_batch(works, works.size(), b.order) &&
+                gather_slices(c, bytes, first, p.end, p.slices, b.skip) && p.slices.size() >= 2 &&
+                plan(*d.workers[0], bytes, p))
+                continue;
         } catch (const std::bad_alloc&) {
+        }
+        if (added) works.pop_back();
+        break;
+    }
+    // Where an anchor after the first picture is, the batch ends with one: the next then
+    // starts with B pictures, which depend on none before them in it.
+    for (size_t n = works.size(); n-- > 1;)
+        if (works[n].params.pict_type != 3) {
+            works.resize(n + 1);
             break;
         }
-        type = next.params.pict_type;
-        works.push_back(std::move(next));
-    }
-    return true;
+    order_batch(works, works.size(), b.order);
+    size_t tasks = 0;
+    for (const Work& p : works) tasks += tasks_of(d, p);
+    b.tasks = std::min(tasks, size_t(threads));
+    for (Work& p : works) split_into_bands(d, p, std::min(b.tasks, tasks_of(d, p)));
+    return prepare_workers(c, b.tasks);
 }
 
-// The batch's pictures decoded by tasks 1 ..; task 0, the caller's, does `alongside`
-// (when given), then looks at the picture after the batch's last. In `decoded`, the
-// pictures that decoded whole, in order, up to the first that did not.
+// Waits until the slices of picture p that reach into macroblock row `row` are stored;
+// `seen` of them are known to be.
+void wait_for_rows(const Work& p, int32_t row, int16_t mb_width, size_t& seen) {
+    const int32_t before = (row + 1) * int32_t(mb_width);
+    for (; seen < p.slices.size() && p.slices[seen].first_mba < before; ++seen) {
+        for (int n = 0; !p.done[seen].load(std::memory_order_acquire); ++n) {
+#if defined(__x86_64__) || defined(__i386__)
+            if (n < 256) {
+                __builtin_ia32_pause();
+                continue;
+            }
+#endif
+            std::this_thread::yield();
+        }
+    }
+}
+
+// The slice state from a decoder to a SliceEnd, or back: the fields have the same names.
+template <class From, class To>
+void copy_slice_state(const From& f, To& t) {
+    t.mba = f.mba;
+    t.macroblock_type = f.macroblock_type;
+    t.cbp = f.cbp;
+    t.pmv_forw_h = f.pmv_forw_h, t.pmv_forw_v = f.pmv_forw_v;
+    t.pmv_back_h = f.pmv_back_h, t.pmv_back_v = f.pmv_back_v;
+    t.h_forw = f.h_forw, t.v_forw = f.v_forw, t.h_back = f.h_back, t.v_back = f.v_back;
+    t.dc_pred_y = f.dc_pred_y, t.dc_pred_cb = f.dc_pred_cb, t.dc_pred_cr = f.dc_pred_cr;
+}
+
+// The state a picture's last slice leaves in its worker's decoder.
+void save_end(const Context& w, DecoderState::SliceEnd& e) {
+    e.bit = bit_position(w);
+    e.quant_scale = w.stream.stream_params.quant_scale;
+    copy_slice_state(w.decoder, e);
+}
+
+// The batch's pictures in their order, each by every task; a task goes on to the next
+// once every slice of one is taken, and a slice first waits for the rows it reaches of a
+// picture decoded before it in the batch (whose slices were all taken before it, by
+// tasks that wait only for pictures before theirs). Task 0, the caller's, first does
+// `alongside` (when given) and looks at the picture after the batch's last. In
+// `decoded`, the pictures that decoded whole, in the stream's order, up to the first
+// that did not.
 void run_batch(Context& c, const std::vector<uint8_t>& bytes, Batch& b, const std::function<void()>& alongside,
                std::vector<DecoderState::DecodedAhead>& decoded) {
     DecoderState& d = c.decoder;
     std::vector<Work>& works = b.works;
     double cost = 0;
-    for (size_t n = 0; n < works.size(); ++n) {
-        const Work& p = works[n];
-        // An anchor the reader has not come to is predicted from the later of the two
-        // anchors, new_ref, as the sequential decoder's is once it has swapped the two.
-        const bool anchor_ahead = (b.all_ahead || n > 0) && p.params.pict_type != 3;
-        for (size_t k = p.first_task; k < p.first_task + p.tasks; ++k) {
-            Context& w = *d.workers[k];
-            w.stream.stream_params = p.params;
-            w.decoder.old_ref = anchor_ahead ? d.new_ref : d.old_ref;
-            w.decoder.new_ref = anchor_ahead ? d.old_ref : d.new_ref;
-            w.decoder.direct = d.spares[p.spare];
-        }
-        cost += picture_cost(d, p.end - p.slices.front().offset);
-    }
-    // Task k + 1 decodes slices with workers[k]. The cost of a row varies with the
-    // picture's content, so a task whose band is done takes the last slices left in the
-    // others' of its picture.
-    const size_t tasks = works.back().first_task + works.back().tasks;
-    std::vector<size_t> decoded_last(tasks, Band::kNone);  // by each worker
+    for (const Work& p : works) cost += picture_cost(d, p.end - p.slices.front().offset);
     const size_t after = b.skip + works.back().end;
     DecoderState::Gathered& gathered = d.gathered;
-    c.machine.run_parallel(tasks + 1, [&](size_t task) {
+    c.machine.run_parallel(b.tasks, [&](size_t task) {
         if (task == 0) {
             if (alongside) alongside();
             try {
@@ -425,43 +542,47 @@ void run_batch(Context& c, const std::vector<uint8_t>& bytes, Batch& b, const st
             } catch (const std::bad_alloc&) {
                 gathered.first_bit = UINT64_MAX;
             }
-            return;
         }
-        const size_t k = task - 1;
-        size_t n = 0;
-        while (k >= works[n].first_task + works[n].tasks) ++n;
-        Work& p = works[n];
-        const size_t own = k - p.first_task;
-        Context& w = *d.workers[k];
-        // True for the picture's last slice: the task that decodes it takes no other, so
-        // that its decoder keeps the state the sequential decoder goes on from.
-        auto decode = [&](size_t i) {
-            p.slices[i].ok = decode_slice(w, bytes, p.slices[i]);
-            p.slices[i].worker = int(k);
-            decoded_last[k] = i;
-            return i + 1 == p.slices.size();
-        };
-        for (size_t i; (i = p.bands[own].take_first()) != Band::kNone;)
-            if (decode(i)) return;
-        for (size_t other = (own + 1) % p.tasks; other != own; other = (other + 1) % p.tasks)
-            for (size_t i; (i = p.bands[other].take_last()) != Band::kNone;)
-                if (decode(i)) return;
+        Context& w = *d.workers[task];
+        size_t seen[kMostAhead + 1] = {};
+        for (const size_t n : b.order) {
+            Work& p = works[n];
+            w.stream.stream_params = p.params;
+            w.decoder.old_ref = p.forw;
+            w.decoder.new_ref = p.back;
+            w.decoder.direct = d.spares[p.spare];
+            auto decode = [&](size_t i) {
+                Slice& s = p.slices[i];
+                const int32_t last_row = (s.end_mba - 1) / d.mb_width, bottom = d.mb_height - 1;
+                if (p.forw_on >= 0)
+                    wait_for_rows(works[size_t(p.forw_on)], std::min(bottom, last_row + p.forw_reach), d.mb_width,
+                                  seen[p.forw_on]);
+                if (p.back_on >= 0)
+                    wait_for_rows(works[size_t(p.back_on)], std::min(bottom, last_row + p.back_reach), d.mb_width,
+                                  seen[p.back_on]);
+                s.ok = decode_slice(w, bytes, s);
+                if (i + 1 == p.slices.size()) save_end(w, p.last);
+                p.done[i].store(true, std::memory_order_release);
+            };
+            // The cost of a row varies with the picture's content, so a task whose band
+            // is done takes the last slices left in the others' of its picture; when
+            // none is left, it goes on to the next picture.
+            const size_t own = task < p.band_count ? task : 0;
+            if (task < p.band_count)
+                for (size_t i; (i = p.bands[own].take_first()) != Band::kNone;) decode(i);
+            for (size_t k = 1; k <= p.band_count; ++k)
+                for (size_t i; (i = p.bands[(own + k) % p.band_count].take_last()) != Band::kNone;) decode(i);
+        }
     }, cost);
 
-    // Where each picture's last slice ends, from its worker's state there (should that
-    // worker have gone on to another slice, the last one again, whose pixels are the
-    // same, would give back the state at its end).
     for (const Work& p : works) {
         for (const Slice& s : p.slices)
             if (!s.ok) return;
-        const Slice& last = p.slices.back();
-        Context& w = *d.workers[size_t(last.worker)];
-        if (decoded_last[size_t(last.worker)] != p.slices.size() - 1 && !decode_slice(w, bytes, last)) return;
         DecoderState::DecodedAhead a;
         a.first_bit = b.base_bit + 8 * uint64_t(p.slices.front().offset);
-        a.end_bit = b.base_bit + 8 * uint64_t(last.offset) + bit_position(w);
+        a.end_bit = b.base_bit + 8 * uint64_t(p.slices.back().offset) + p.last.bit;
         a.next_bit = b.base_bit + 8 * uint64_t(p.end);
-        a.worker = size_t(last.worker);
+        a.last = p.last;
         a.spare = p.spare;
         a.pict_type = p.params.pict_type;
         a.full_forw = p.params.full_forw, a.forw_r_size = p.params.forw_r_size;
@@ -498,8 +619,8 @@ bool decode_ahead_alongside(Context& c, const DecoderState::DecodedAhead& kept, 
     std::vector<uint8_t>& bytes = d.picture_bytes;
     g.first_bit = UINT64_MAX;
     take_gathered(g, bytes, b.works[0]);
-    // The sending takes the caller's thread: the other threads decode.
-    if (!plan_batch(c, bytes, b, std::max(2, threads - 1), busy, 0)) return false;
+    // The sending takes the caller's thread: the other threads decode meanwhile.
+    if (!plan_batch(c, bytes, b, threads, busy, 0)) return false;
     std::vector<DecoderState::DecodedAhead> decoded;
     run_batch(c, bytes, b, [&] { send_picture_output(c, shown); }, decoded);
     d.decoded_ahead = std::move(decoded);
@@ -508,22 +629,15 @@ bool decode_ahead_alongside(Context& c, const DecoderState::DecodedAhead& kept, 
 }
 
 // The picture decoded on the workers becomes the sequential decoder's: the reader goes
-// on after its last slice's macroblocks, at end_bit, and the slice state is that of the
-// worker that decoded the last slice. Its rows go out while the next picture is decoded,
+// on after its last slice's macroblocks, at end_bit, in the slice state that slice left. Its rows go out while the next picture is decoded,
 // when the workers have none decoded ahead.
 void keep_picture(Context& c, const DecoderState::DecodedAhead& a) {
     DecoderState& d = c.decoder;
-    const DecoderState& wd = d.workers[a.worker]->decoder;
-    c.stream.stream_params.quant_scale = d.workers[a.worker]->stream.stream_params.quant_scale;
+    const DecoderState::SliceEnd& e = a.last;
+    c.stream.stream_params.quant_scale = e.quant_scale;
     d.mb_count = int32_t(d.mb_width) * d.mb_height;
-    d.mba = wd.mba;
     d.decode_error = 0;
-    d.macroblock_type = wd.macroblock_type;
-    d.cbp = wd.cbp;
-    d.pmv_forw_h = wd.pmv_forw_h, d.pmv_forw_v = wd.pmv_forw_v;
-    d.pmv_back_h = wd.pmv_back_h, d.pmv_back_v = wd.pmv_back_v;
-    d.h_forw = wd.h_forw, d.v_forw = wd.v_forw, d.h_back = wd.h_back, d.v_back = wd.v_back;
-    d.dc_pred_y = wd.dc_pred_y, d.dc_pred_cb = wd.dc_pred_cb, d.dc_pred_cr = wd.dc_pred_cr;
+    copy_slice_state(e, d);
     const bool anchor = params(c).pict_type != 3;
     // The anchor decoded into the spare becomes new_ref; the store it replaces held
     // nothing the sequential decoder would not have overwritten.

@@ -103,18 +103,19 @@ TEST(EveryCore, PicturesAfterNewMatricesDecodeAsOnOneThread) {
 }
 
 // The pictures of a stream of many slices go to the workers, all but the last, which
-// meets the end of the file and is the slice loop's. Where the lines go nowhere, after
-// each first B picture of I P B B P B B ... I B B ... B B the second is decoded with it,
-// and the anchor after them, an I picture after the sequence and group headers too, but
-// not after the last B picture. Where they go out, every picture after the first two is
-// decoded while the one before goes out. (On a machine of a number of threads given: one
-// of every core would decode pictures on the slice loop while its batches ran on one.)
+// meets the end of the file and is the slice loop's. Where the lines go nowhere, the
+// stream's I and P go one at a time (each is predicted from the one before), then the
+// pictures of S|IPBBPBBPBBPBBS|IBB... go six at a time (B B P B B P, B B P B B I), the
+// first at the reader and five ahead of it: 16 batches for 96 pictures. Where they go
+// out, every picture after the first two is decoded ahead. (On a machine of a number of
+// threads given: one of every core would decode pictures on the slice loop while its
+// batches ran on one.)
 TEST(EveryCore, SlicesOfWholePicturesGoToTheWorkers) {
     const auto bytes = decode_test::read_file(std::string(SOURCE_DIR) + "/tests/fixtures/mpeg/demo.m1v");
     const struct {
         bool nul_device;
         int ahead;
-    } cases[] = {{true, 2 * 26 + 6 + 6}, {false, 99 - 2}};
+    } cases[] = {{true, 96 - 16}, {false, 99 - 2}};
     for (const auto& k : cases) {
         decode_test::DecodeOptions o;
         o.nul_device = k.nul_device;
