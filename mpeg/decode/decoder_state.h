@@ -110,15 +110,20 @@ struct DecoderState {
     // The picture after a batch, looked at while the batch was decoded: its headers from
     // the first start code at header_bit up to and with its first slice start code (a
     // sequence header's bytes after its code, sequence_length of them, the picture start
-    // code at `picture`), its bytes from that slice at first_bit up to the start code
-    // after its last one (at end), and the places of its slices' start codes.
+    // code at `picture`), its bytes from that slice at first_bit on, and the places in
+    // them of its slices' start codes and of the start code after its last (pictures[0]);
+    // after a B picture, the same for the pictures after it, each from its first slice
+    // start code (`first`), the headers before that lying from the end of the one before.
     struct Gathered {
         uint64_t first_bit = UINT64_MAX, header_bit = 0;
         std::vector<uint8_t> header;
         size_t sequence_length = 0, picture = 0;
         std::vector<uint8_t> bytes;
-        std::vector<size_t> slices;
-        size_t end = 0;
+        struct Picture {
+            size_t first = 0, end = 0;
+            std::vector<size_t> slices;
+        };
+        std::vector<Picture> pictures;
     } gathered;
     int32_t pictures_on_workers = 0;  // counted for the tests
     int32_t pictures_ahead = 0;       // of them decoded with the picture before

@@ -353,14 +353,27 @@ bool same_picture_fields(const StreamParams& p, const DecoderState::DecodedAhead
            p.full_back == a.full_back && p.back_r_size == a.back_r_size;
 }
 
+// The slices from the one whose start code is at `first` in the bytes up to the next
+// start code that is not a slice's, as gather_slices finds them, for gather_after.
+bool gather_picture(Context& c, std::vector<uint8_t>& bytes, size_t first, size_t skip,
+                    DecoderState::Gathered::Picture& p) {
+    std::vector<Slice> slices;
+    if (!gather_slices(c, bytes, first, p.end, slices, skip)) return false;
+    p.first = first;
+    for (const Slice& s : slices) p.slices.push_back(s.offset);
+    return true;
+}
+
 // The picture whose start code (or the sequence or group header before it) is `at`
 // bytes after the reader's position, looked at while the batch before it is decoded (by
 // the reader's own thread): its headers and slices, when the one is followed by the
-// first of the others.
-void gather_after(Context& c, size_t at, DecoderState::Gathered& g) {
+// first of the others. After a B picture, which goes in a batch with those after it,
+// the pictures after it up to most_ahead of them too, while each one's headers are
+// followed by its slices.
+void gather_after(Context& c, size_t at, DecoderState::Gathered& g, size_t most_ahead) {
     g.first_bit = UINT64_MAX;
     g.bytes.clear();
-    g.slices.clear();
+    g.pictures.clear();
     size_t picture = 0, first = 0;
     if (!next_code(c, g.bytes, 0, picture, at) || picture != 0 ||
         !find_picture(c, g.bytes, picture, g.sequence_length, first, at))
@@ -368,25 +381,42 @@ void gather_after(Context& c, size_t at, DecoderState::Gathered& g) {
     g.header.assign(g.bytes.begin(), g.bytes.begin() + long(first + 4));
     g.picture = picture;
     const size_t skip = at + first;
-    std::vector<Slice> slices;
     g.bytes.clear();
-    if (!gather_slices(c, g.bytes, 0, g.end, slices, skip)) return;
-    for (const Slice& s : slices) g.slices.push_back(s.offset);
+    g.pictures.emplace_back();
+    if (!gather_picture(c, g.bytes, 0, skip, g.pictures.back())) return;
     g.header_bit = bit_position(c) + 8 * uint64_t(at);
     g.first_bit = bit_position(c) + 8 * uint64_t(skip);
+    // The picture coding type, three bits after the temporal reference's ten.
+    if (g.header.size() < g.picture + 6 || ((g.header[g.picture + 5] >> 3) & 7) != 3) return;
+    while (g.pictures.size() <= most_ahead) {
+        size_t next = g.pictures.back().end, sequence_length = 0;
+        DecoderState::Gathered::Picture p;
+        if (!find_picture(c, g.bytes, next, sequence_length, first, skip) || !gather_picture(c, g.bytes, first, skip, p))
+            return;
+        g.pictures.push_back(std::move(p));
+    }
 }
 
-// The slices looked at by gather_after, as the picture of `work`, their bytes in `bytes`.
-void take_gathered(DecoderState::Gathered& g, std::vector<uint8_t>& bytes, Work& work) {
-    std::swap(bytes, g.bytes);
-    for (size_t i = 0; i < g.slices.size(); ++i) {
+// The slices of a picture that gather_after looked at, as those of `work`.
+void take_slices(const std::vector<uint8_t>& bytes, const DecoderState::Gathered::Picture& p, Work& work) {
+    for (size_t i = 0; i < p.slices.size(); ++i) {
         Slice s;
-        s.offset = g.slices[i];
-        s.length = (i + 1 < g.slices.size() ? g.slices[i + 1] : g.end) - s.offset;
+        s.offset = p.slices[i];
+        s.length = (i + 1 < p.slices.size() ? p.slices[i + 1] : p.end) - s.offset;
         s.vertical_position = bytes[s.offset + 3];
         work.slices.push_back(s);
     }
-    work.end = g.end;
+    work.end = p.end;
+}
+
+// The pictures looked at by gather_after, the first as the picture of `work`, their
+// bytes in `bytes`; the others, in `later`, for the batch to go on with.
+void take_gathered(DecoderState::Gathered& g, std::vector<uint8_t>& bytes, Work& work,
+                   std::vector<DecoderState::Gathered::Picture>& later) {
+    std::swap(bytes, g.bytes);
+    take_slices(bytes, g.pictures[0], work);
+    later.clear();
+    for (size_t n = 1; n < g.pictures.size(); ++n) later.push_back(std::move(g.pictures[n]));
 }
 
 // The pictures of one batch, in bytes whose first lies `skip` bytes past the reader's
@@ -396,6 +426,7 @@ void take_gathered(DecoderState::Gathered& g, std::vector<uint8_t>& bytes, Work&
 struct Batch {
     std::vector<Work> works;
     std::vector<size_t> order;  // of their decoding
+    std::vector<DecoderState::Gathered::Picture> later;  // slices looked at for works 1 ..
     size_t skip = 0, tasks = 0;
     uint64_t base_bit = 0;
     bool all_ahead = false;
@@ -459,8 +490,12 @@ bool plan_batch(Context& c, std::vector<uint8_t>& bytes, Batch& b, int threads, 
             works.push_back(std::move(next));
             added = true;
             Work& p = works.back();
+            // The slices looked at during the batch before, or here.
+            const size_t n = works.size() - 2;
+            const bool looked = n < b.later.size() && b.later[n].first == first;
+            if (looked) take_slices(bytes, b.later[n], p);
             if (order_batch(works, works.size(), b.order) &&
-                gather_slices(c, bytes, first, p.end, p.slices, b.skip) && p.slices.size() >= 2 &&
+                (looked || gather_slices(c, bytes, first, p.end, p.slices, b.skip)) && p.slices.size() >= 2 &&
                 plan(*d.workers[0], bytes, p))
                 continue;
         } catch (const std::bad_alloc&) {
@@ -538,7 +573,7 @@ void run_batch(Context& c, const std::vector<uint8_t>& bytes, Batch& b, const st
         if (task == 0) {
             if (alongside) alongside();
             try {
-                gather_after(c, after, gathered);
+                gather_after(c, after, gathered, lines_unseen(c) ? kMostAhead : 0);
             } catch (const std::bad_alloc&) {
                 gathered.first_bit = UINT64_MAX;
             }
@@ -618,7 +653,7 @@ bool decode_ahead_alongside(Context& c, const DecoderState::DecodedAhead& kept, 
         return false;
     std::vector<uint8_t>& bytes = d.picture_bytes;
     g.first_bit = UINT64_MAX;
-    take_gathered(g, bytes, b.works[0]);
+    take_gathered(g, bytes, b.works[0], b.later);
     // The sending takes the caller's thread: the other threads decode meanwhile.
     if (!plan_batch(c, bytes, b, threads, busy, 0)) return false;
     std::vector<DecoderState::DecodedAhead> decoded;
@@ -690,7 +725,7 @@ bool decode_picture_parallel(Context& c) {
     b.works.resize(1);
     b.works[0].params = c.stream.stream_params;
     if (std::exchange(d.gathered.first_bit, UINT64_MAX) == at_bit) {
-        take_gathered(d.gathered, bytes, b.works[0]);  // looked at during the batch before
+        take_gathered(d.gathered, bytes, b.works[0], b.later);  // looked at during the batch before
     } else {
         bytes.clear();
         try {

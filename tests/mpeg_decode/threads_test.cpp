@@ -67,10 +67,11 @@ TEST(EveryCore, KeptDamagedStreamsDecodeAsOnOneThread) {
 }
 
 // Damage inside the pictures of streams of many slices, where a picture's slices go to
-// the workers: a bit flipped, bytes zeroed, bytes cut out, the file cut short.
-TEST(EveryCore, DamagedPicturesDecodeAsOnOneThread) {
+// the workers: a bit flipped, bytes zeroed, bytes cut out, the file cut short, at six
+// places in each stream; `check` is given each damaged stream, its label and its number.
+template <class Check>
+void for_each_damaged_stream(Check check) {
     const char* streams[] = {"demo.m1v", "ffmpeg_ipb.m1v", "mpeg2enc_f0.m1v"};
-    const char* methods[] = {"-d0", "-d1", "-d3", "-d4"};
     int n = 0;
     for (const char* name : streams) {
         const std::vector<uint8_t> good = decode_test::read_file(std::string(SOURCE_DIR) + "/tests/fixtures/mpeg/" + name);
@@ -85,12 +86,43 @@ TEST(EveryCore, DamagedPicturesDecodeAsOnOneThread) {
                 case 2: bad.erase(bad.begin() + long(p), bad.begin() + long(p) + 9); break;
                 default: bad.resize(p); break;
                 }
-                const std::string label = std::string(name) + " damage " + std::to_string(kind) + " at " +
-                                          std::to_string(p);
-                expect_same_on_every_core({methods[n++ % 4]}, bad, label);
+                check(bad, std::string(name) + " damage " + std::to_string(kind) + " at " + std::to_string(p), n++);
             }
         }
     }
+}
+
+TEST(EveryCore, DamagedPicturesDecodeAsOnOneThread) {
+    const char* methods[] = {"-d0", "-d1", "-d3", "-d4"};
+    for_each_damaged_stream([&](const std::vector<uint8_t>& bad, const std::string& label, int n) {
+        expect_same_on_every_core({methods[n % 4]}, bad, label);
+    });
+}
+
+// Where the lines go nowhere, the workers decode pictures several to a batch, each
+// anchor before the B pictures before it and those after it waiting for its rows: the
+// pictures (as the rows show them) and the messages are the slice loop's, on two threads
+// and on four, whole and damaged.
+TEST(EveryCore, PicturesToTheNulDeviceDecodeAsOnOneThread) {
+    auto expect_same = [](const std::vector<uint8_t>& stream, const std::string& label) {
+        decode_test::DecodeOptions o;
+        o.nul_device = true;
+        o.threads = 1;
+        const decode_test::DecodedRun one = decode_test::decode_stream(stream, o);
+        for (int threads : {2, 4}) {
+            o.threads = threads;
+            const decode_test::DecodedRun many = decode_test::decode_stream(stream, o);
+            EXPECT_TRUE(one.pictures == many.pictures) << label << " on " << threads << " threads";
+            EXPECT_EQ(one.out, many.out) << label;
+            EXPECT_EQ(one.err, many.err) << label;
+            EXPECT_EQ(one.fatal_message, many.fatal_message) << label;
+        }
+    };
+    for (const char* name : {"demo.m1v", "ffmpeg_ipb.m1v", "mpeg2enc_f0.m1v"})
+        expect_same(decode_test::read_file(std::string(SOURCE_DIR) + "/tests/fixtures/mpeg/" + name), name);
+    for_each_damaged_stream([&](const std::vector<uint8_t>& bad, const std::string& label, int) {
+        expect_same(bad, label);
+    });
 }
 
 // A sequence header between two pictures that loads other quantiser matrices: the
