@@ -206,10 +206,10 @@ struct Work {
 };
 
 // The most pictures decoded after the first in its batch, and the most memory their
-// spares may take: a large picture is decoded alone, so that every core takes no more
-// than twice the memory of one.
+// spares may take, so that every core takes no more than twice the memory of one: six
+// at 640x480, five at 720x576 (six came to 2.07 times), one at 1920x1080.
 constexpr size_t kMostAhead = 7;
-constexpr size_t kAheadBytes = size_t(4) << 20;
+constexpr size_t kAheadBytes = size_t(3) << 20;
 
 // A batch costs the threads' waking and waiting, tens of microseconds: each task is
 // given at least kTaskMacroblocks of a picture, and a small picture stays on one. At
@@ -461,6 +461,14 @@ bool order_batch(const std::vector<Work>& works, size_t count, std::vector<size_
     return true;
 }
 
+// How many pictures after its first a batch's spares have room for, with the spare of
+// `busy` held.
+size_t ahead_room(const DecoderState& d, size_t busy) {
+    const size_t picture_bytes = size_t(d.coded_width) * size_t(d.coded_height) * 3 / 2;
+    const size_t spares = kAheadBytes / std::max<size_t>(1, picture_bytes), held = busy == kNoSpare ? 0 : 1;
+    return spares > held + 1 ? std::min(kMostAhead, spares - held - 1) : 0;
+}
+
 // The first picture, and up to most_ahead pictures after it that follow it with their
 // headers alone between, while their spares fit in kAheadBytes; their stores, and the
 // batch's tasks.
@@ -475,9 +483,7 @@ bool plan_batch(Context& c, std::vector<uint8_t>& bytes, Batch& b, int threads, 
     Anchors anchors{d.old_ref, d.new_ref};
     if (!b.all_ahead && works[0].params.pict_type != 3) anchors = {d.new_ref, d.old_ref};
     refer(d, works[0], 0, anchors);
-    const size_t picture_bytes = size_t(d.coded_width) * size_t(d.coded_height) * 3 / 2;
-    const size_t held = busy == kNoSpare ? 0 : 1;
-    while (works.size() <= most_ahead && (works.size() + 1 + held) * picture_bytes <= kAheadBytes) {
+    while (works.size() <= std::min(most_ahead, ahead_room(d, busy))) {
         Work next;
         next.spare = spare_of(works.size(), busy);
         size_t first = 0;
@@ -569,11 +575,14 @@ void run_batch(Context& c, const std::vector<uint8_t>& bytes, Batch& b, const st
     for (const Work& p : works) cost += picture_cost(d, p.end - p.slices.front().offset);
     const size_t after = b.skip + works.back().end;
     DecoderState::Gathered& gathered = d.gathered;
+    // As many pictures after the next as its batch can take, where its lines go nowhere
+    // (elsewhere the next is decoded alone, while the lines of this batch's last go out).
+    const size_t look_ahead = lines_unseen(c) ? ahead_room(d, kNoSpare) : 0;
     c.machine.run_parallel(b.tasks, [&](size_t task) {
         if (task == 0) {
             if (alongside) alongside();
             try {
-                gather_after(c, after, gathered, lines_unseen(c) ? kMostAhead : 0);
+                gather_after(c, after, gathered, look_ahead);
             } catch (const std::bad_alloc&) {
                 gathered.first_bit = UINT64_MAX;
             }
