@@ -391,7 +391,8 @@ void gather_after(Context& c, size_t at, DecoderState::Gathered& g, size_t most_
     while (g.pictures.size() <= most_ahead) {
         size_t next = g.pictures.back().end, sequence_length = 0;
         DecoderState::Gathered::Picture p;
-        if (!find_picture(c, g.bytes, next, sequence_length, first, skip) || !gather_picture(c, g.bytes, first, skip, p))
+        if (!find_picture(c, g.bytes, next, sequence_length, first, skip) ||
+            !gather_picture(c, g.bytes, first, skip, p))
             return;
         g.pictures.push_back(std::move(p));
     }
@@ -673,8 +674,9 @@ bool decode_ahead_alongside(Context& c, const DecoderState::DecodedAhead& kept, 
 }
 
 // The picture decoded on the workers becomes the sequential decoder's: the reader goes
-// on after its last slice's macroblocks, at end_bit, in the slice state that slice left. Its rows go out while the next picture is decoded,
-// when the workers have none decoded ahead.
+// on after its last slice's macroblocks, at end_bit, in the slice state that slice left.
+// Its rows go out while the next picture is decoded, when the workers have none decoded
+// ahead.
 void keep_picture(Context& c, const DecoderState::DecodedAhead& a) {
     DecoderState& d = c.decoder;
     const DecoderState::SliceEnd& e = a.last;
