@@ -78,16 +78,10 @@ bool file_holds(const std::string& path, const uint8_t* data, size_t size) {
     return got == size && (size == 0 || std::memcmp(bytes.data(), data, size) == 0);
 }
 
-int run(Program program, std::vector<std::string> args, const std::string& keys, bool on_terminal) {
-    static const int null_in = open("/dev/null", O_RDONLY);
-    static const int null_out = open("/dev/null", O_WRONLY);
-    pc::MachineConfig config;
-    config.headless = true;
-    config.virtual_clock = true;
-    config.keys = keys;
-    config.in_fd = null_in;
-    config.out_fd = on_terminal && terminal_fd() >= 0 ? terminal_fd() : null_out;
-    config.err_fd = null_out;
+namespace {
+
+// The program run in scratch_dir() on a fresh machine of this configuration.
+int run_with(const pc::MachineConfig& config, Program program, std::vector<std::string> args) {
     pc::VirtualPc machine(config);
     // Files in the scratch directory go by their bare names, the program running in that
     // directory: written in capitals, as the programs spell them, they are found at once
@@ -104,6 +98,43 @@ int run(Program program, std::vector<std::string> args, const std::string& keys,
     int code = program(int(args.size()), argv.data(), machine);
     machine.shutdown();
     if (here < 0 || fchdir(here) != 0) return -1;
+    return code;
+}
+
+pc::MachineConfig headless_config() {
+    static const int null_in = open("/dev/null", O_RDONLY);
+    pc::MachineConfig config;
+    config.headless = true;
+    config.virtual_clock = true;
+    config.in_fd = null_in;
+    return config;
+}
+
+}  // namespace
+
+int run(Program program, std::vector<std::string> args, const std::string& keys, bool on_terminal) {
+    static const int null_out = open("/dev/null", O_WRONLY);
+    pc::MachineConfig config = headless_config();
+    config.keys = keys;
+    config.out_fd = on_terminal && terminal_fd() >= 0 ? terminal_fd() : null_out;
+    config.err_fd = null_out;
+    return run_with(config, program, std::move(args));
+}
+
+int run_on_threads(Program program, std::vector<std::string> args, int threads, std::string& console) {
+    const std::string path = scratch_dir() + "/CONSOLE.TXT";
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) return -1;
+    pc::MachineConfig config = headless_config();
+    config.threads = threads;
+    config.out_fd = config.err_fd = fd;
+    const int code = run_with(config, program, std::move(args));
+    console.clear();
+    char buf[4096];
+    ssize_t n;
+    if (lseek(fd, 0, SEEK_SET) == 0)
+        while ((n = read(fd, buf, sizeof buf)) > 0) console.append(buf, size_t(n));
+    close(fd);
     return code;
 }
 

@@ -23,5 +23,8 @@ bool file_holds(const std::string& path, const uint8_t* data, size_t size);
 // machine's text screen is fed as on a user's console.
 using Program = int (*)(int, char**, pc::Machine&);
 int run(Program program, std::vector<std::string> args, const std::string& keys = "", bool on_terminal = false);
+// Runs program(argv) as run does, on a machine of `threads` worker threads, its standard
+// output and error (the console's text, in the order written) kept in `console`.
+int run_on_threads(Program program, std::vector<std::string> args, int threads, std::string& console);
 
 }  // namespace fuzz

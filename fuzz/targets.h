@@ -10,6 +10,7 @@
 namespace fuzz {
 
 bool torvo_stream(const uint8_t* data, size_t size);
+bool torvo_threads(const uint8_t* data, size_t size);
 bool torvo_raw(const uint8_t* data, size_t size);
 bool flicka_play(const uint8_t* data, size_t size);
 bool flicka_listing(const uint8_t* data, size_t size);
@@ -18,6 +19,10 @@ bool remarq_rewrite(const uint8_t* data, size_t size);
 // Inputs the fuzzer passes over because they only make a run slow (pictures far larger than
 // the input could fill). Kept inputs run whatever they declare.
 bool torvo_stream_worth_fuzzing(const uint8_t* data, size_t size);
+bool torvo_threads_worth_fuzzing(const uint8_t* data, size_t size);
+// Whether every sequence header in an MPEG stream's bytes (after the option byte) declares
+// pictures of at most max_area samples.
+bool pictures_within(const uint8_t* data, size_t size, uint32_t max_area);
 bool torvo_raw_worth_fuzzing(const uint8_t* data, size_t size);
 
 struct Target {

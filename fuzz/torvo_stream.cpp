@@ -10,16 +10,17 @@
 
 namespace fuzz {
 
-bool torvo_stream_worth_fuzzing(const uint8_t* data, size_t size) {
-    constexpr uint32_t kMaxArea = 16384;
+bool pictures_within(const uint8_t* data, size_t size, uint32_t max_area) {
     for (size_t i = 1; i + 7 <= size; ++i)
         if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && data[i + 3] == 0xB3) {
             uint32_t width = uint32_t(data[i + 4]) << 4 | data[i + 5] >> 4;
             uint32_t height = uint32_t(data[i + 5] & 15) << 8 | data[i + 6];
-            if (width * height > kMaxArea) return false;
+            if (width * height > max_area) return false;
         }
     return true;
 }
+
+bool torvo_stream_worth_fuzzing(const uint8_t* data, size_t size) { return pictures_within(data, size, 16384); }
 
 bool torvo_stream(const uint8_t* data, size_t size) {
     if (size < 1) return true;

@@ -17,7 +17,7 @@ dir="$ROOT/$BUILD/long/$t"
 mkdir -p "$dir/corpus"
 regression="$ROOT/tests/regression/$t"
 [ -d "$regression" ] || regression=""
-case $t in torvo_stream) dict=mpeg.dict ;; torvo_raw) dict="" ;; *) dict=avi.dict ;; esac
+case $t in torvo_stream | torvo_threads) dict=mpeg.dict ;; torvo_raw) dict="" ;; *) dict=avi.dict ;; esac
 i=0
 while [ "$i" -lt "$workers" ]; do
     "$ROOT/$BUILD/bin/fuzz_$t" ${dict:+-dict="$ROOT/fuzz/$dict"} -max_total_time="$seconds" -max_len=8192 \

@@ -9,7 +9,7 @@ ROOT=$(pwd)
 BUILD=${1:-build-fuzz}
 SECONDS_EACH=${FUZZ_SECONDS:-60}
 JOBS=${JOBS:-$(n=$(nproc 2>/dev/null || echo 2); [ "$n" -gt 8 ] && n=8; echo "$n")}
-TARGETS="torvo_stream torvo_raw flicka_play flicka_listing remarq_rewrite"
+TARGETS="torvo_stream torvo_threads torvo_raw flicka_play flicka_listing remarq_rewrite"
 
 # clang builds the fuzz targets without a warning: keep it so. (The sanitizer build is left
 # without: GCC's uninitialised-use analysis warns inside libstdc++'s std::function there.)
@@ -24,7 +24,7 @@ for t in $TARGETS; do
     mkdir -p "$work/$t"
     regression="$ROOT/tests/regression/$t"
     [ -d "$regression" ] || regression=""
-    case $t in torvo_stream) dict=mpeg.dict ;; torvo_raw) dict="" ;; *) dict=avi.dict ;; esac
+    case $t in torvo_stream | torvo_threads) dict=mpeg.dict ;; torvo_raw) dict="" ;; *) dict=avi.dict ;; esac
     "$ROOT/$BUILD/bin/fuzz_$t" ${dict:+-dict="$ROOT/fuzz/$dict"} -max_total_time="$SECONDS_EACH" -max_len=8192 -timeout=10 \
         -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/$t-" \
         "$work/$t" "$ROOT/fuzz/corpus/$t" $regression >"$work/$t.log" 2>&1 &

@@ -1,7 +1,7 @@
 #!/bin/sh
-# Regenerates the small MPEG-1 seeds of torvo_stream (made with ffmpeg) and the raw picture
-# file seeds of torvo_raw (TORVO's own output of them; needs a build with bin/torvo and
-# bin/make_cdxa, $1).
+# Regenerates the small MPEG-1 seeds of torvo_stream and torvo_threads (made with ffmpeg)
+# and the raw picture file seeds of torvo_raw (TORVO's own output of them; needs a build
+# with bin/torvo and bin/make_cdxa, $1).
 # Each seed starts with the target's option byte (see fuzz/torvo_stream.cpp, torvo_raw.cpp).
 set -eu
 cd "$(dirname "$0")"
@@ -43,6 +43,18 @@ $ff -f lavfi -i testsrc=size=32x32:rate=25 -frames:v 3 -pix_fmt yuv420p -c:v mpe
 { opt 179; cat "$tmp/av.mpg"; } > torvo_stream/system_audio_d3_trace1
 { opt 240; cat "$tmp/v.mpg"; } > torvo_stream/system_video_d0_quiet
 { opt 192; cat "$tmp/v.dat"; } > torvo_stream/video_cd_d0_trace2
+
+# torvo_threads: pictures of 100 macroblocks and more, a slice a row, which go to the worker
+# threads: I P B B and I P P; grey, ordered dither, true colour, error diffusion full range,
+# grey to the NUL device.
+mkdir -p torvo_threads
+make threads_ipbb 224x128 6 2 6 12 testsrc
+make threads_ipp 192x144 4 0 4 16 testsrc2
+{ opt 3; cat "$tmp/threads_ipbb.m1v"; } > torvo_threads/ipbb_d3
+{ opt 0; cat "$tmp/threads_ipbb.m1v"; } > torvo_threads/ipbb_d0
+{ opt 4; cat "$tmp/threads_ipp.m1v"; } > torvo_threads/ipp_d4
+{ opt 10; cat "$tmp/threads_ipp.m1v"; } > torvo_threads/ipp_d2_p0
+{ opt 35; cat "$tmp/threads_ipbb.m1v"; } > torvo_threads/ipbb_d3_nul
 
 # Raw files: the same streams written by TORVO, the mark dropped (the target puts it back).
 # name:dither:option byte (true colour needs the VESA adapter, 1).
