@@ -15,7 +15,7 @@ BIN=$BUILD/bin
 # The pictures on two threads and on four, whatever the machine's cores.
 "$BIN/golden_tests" --gtest_filter='*threads2*:*every_core*' --gtest_brief=1
 "$BIN/mpeg_system_tests" --gtest_filter='System.EveryCore*' --gtest_brief=1
-"$BIN/mpeg_decode_tests" --gtest_filter='EveryCore.Damaged*:EveryCore.Slices*:Streams.*:FrameStores.*' --gtest_brief=1
+"$BIN/mpeg_decode_tests" --gtest_filter='EveryCore.Damaged*:EveryCore.Pictures*:EveryCore.Slices*:Streams.*:FrameStores.*' --gtest_brief=1
 # To the NUL device, and to a file, whose rows go out while the next pictures decode.
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT

@@ -28,7 +28,7 @@ struct Slice {
     size_t offset = 0;     // of its start code in the picture's bytes
     size_t length = 0;     // up to the next start code
     int vertical_position = 0;
-    int32_t first_mba = 0, end_mba = 0;  // the macroblocks it must decode: first_mba .. end_mba - 1
+    int32_t first_mba = 0, end_mba = 0;  // the macroblocks it must decode (share_of): first_mba .. end_mba - 1
     bool ok = false;
 };
 
@@ -217,24 +217,29 @@ constexpr size_t kAheadBytes = size_t(3) << 20;
 // faster).
 constexpr int32_t kTaskMacroblocks = 50;
 
-// Each slice's share of the macroblocks: up to where the next one starts. They must
-// cover the picture in order; a gap or an overlap is the slice loop's to handle. False
-// when they do not.
-bool plan(Context& w, const std::vector<uint8_t>& bytes, Work& p) {
-    const DecoderState& d = w.decoder;
-    const int32_t mb_count = int32_t(d.mb_width) * d.mb_height;
-    std::vector<Slice>& slices = p.slices;
-    w.stream.stream_params = p.params;
-    for (size_t i = 0; i < slices.size(); ++i) {
-        slices[i].first_mba = first_address(w, bytes, slices[i]);
-        const int32_t first = slices[i].first_mba;
-        if ((i == 0 ? first != 0 : first <= slices[i - 1].first_mba) || first >= mb_count) return false;
-        if (i > 0) slices[i - 1].end_mba = slices[i].first_mba;
-    }
-    slices.back().end_mba = mb_count;
+// A picture goes to the workers where its slices' start codes come down the picture in
+// order: a slice's macroblocks then lie on its row or below, and the slices with any in
+// a row are those up to the first that starts below it. Each slice's share of the
+// macroblocks is found by its task (share_of).
+bool plan(Work& p) {
+    const std::vector<Slice>& slices = p.slices;
+    for (size_t i = 1; i < slices.size(); ++i)
+        if (slices[i].vertical_position < slices[i - 1].vertical_position) return false;
     p.done.reset(new std::atomic<bool>[slices.size()]);
     for (size_t i = 0; i < slices.size(); ++i) p.done[i].store(false, std::memory_order_relaxed);
     return true;
+}
+
+// Slice i's share of the picture's macroblocks: from its first address up to the next
+// slice's (the picture's end after the last). They must cover the picture in order; a
+// gap or an overlap is the slice loop's to handle. False when they do not.
+bool share_of(Context& w, const std::vector<uint8_t>& bytes, Work& p, size_t i) {
+    const DecoderState& d = w.decoder;
+    const int32_t mb_count = int32_t(d.mb_width) * d.mb_height;
+    Slice& s = p.slices[i];
+    s.first_mba = first_address(w, bytes, s);
+    s.end_mba = i + 1 < p.slices.size() ? first_address(w, bytes, p.slices[i + 1]) : mb_count;
+    return (i == 0 ? s.first_mba == 0 : s.first_mba > 0) && s.first_mba < s.end_mba && s.end_mba <= mb_count;
 }
 
 // The bands of macroblock rows of a picture's tasks: task k decodes the slices of the
@@ -248,7 +253,7 @@ void split_into_bands(const DecoderState& d, Work& p, size_t count) {
     for (size_t k = 0, i = 0; k < count; ++k) {
         const int32_t end_row = int32_t((k + 1) * size_t(d.mb_height) / count);
         const size_t first = i;
-        while (i < slices.size() && (k + 1 == count || slices[i].first_mba / d.mb_width < end_row)) ++i;
+        while (i < slices.size() && (k + 1 == count || slices[i].vertical_position - 1 < end_row)) ++i;
         p.bands[k].range.store(Band::pack(first, i), std::memory_order_relaxed);
     }
 }
@@ -400,6 +405,7 @@ void gather_after(Context& c, size_t at, DecoderState::Gathered& g, size_t most_
 
 // The slices of a picture that gather_after looked at, as those of `work`.
 void take_slices(const std::vector<uint8_t>& bytes, const DecoderState::Gathered::Picture& p, Work& work) {
+    work.slices.reserve(p.slices.size());
     for (size_t i = 0; i < p.slices.size(); ++i) {
         Slice s;
         s.offset = p.slices[i];
@@ -476,9 +482,10 @@ size_t ahead_room(const DecoderState& d, size_t busy) {
 bool plan_batch(Context& c, std::vector<uint8_t>& bytes, Batch& b, int threads, size_t busy, size_t most_ahead) {
     DecoderState& d = c.decoder;
     std::vector<Work>& works = b.works;
+    works.reserve(kMostAhead + 1);
     works[0].spare = spare_of(0, busy);
     if (works[0].slices.size() < 2 || !prepare_workers(c, 1) || !make_spare(d, works[0].spare)) return false;
-    if (!plan(*d.workers[0], bytes, works[0]) || std::min(tasks_of(d, works[0]), size_t(threads)) < 2) return false;
+    if (!plan(works[0]) || std::min(tasks_of(d, works[0]), size_t(threads)) < 2) return false;
     // The anchors as the reader has them before the first picture; before an anchor it
     // has come to, as they were before start_picture swapped them.
     Anchors anchors{d.old_ref, d.new_ref};
@@ -503,7 +510,7 @@ bool plan_batch(Context& c, std::vector<uint8_t>& bytes, Batch& b, int threads, 
             if (looked) take_slices(bytes, b.later[n], p);
             if (order_batch(works, works.size(), b.order) &&
                 (looked || gather_slices(c, bytes, first, p.end, p.slices, b.skip)) && p.slices.size() >= 2 &&
-                plan(*d.workers[0], bytes, p))
+                plan(p))
                 continue;
         } catch (const std::bad_alloc&) {
         }
@@ -527,9 +534,8 @@ bool plan_batch(Context& c, std::vector<uint8_t>& bytes, Batch& b, int threads, 
 
 // Waits until the slices of picture p that reach into macroblock row `row` are stored;
 // `seen` of them are known to be.
-void wait_for_rows(const Work& p, int32_t row, int16_t mb_width, size_t& seen) {
-    const int32_t before = (row + 1) * int32_t(mb_width);
-    for (; seen < p.slices.size() && p.slices[seen].first_mba < before; ++seen) {
+void wait_for_rows(const Work& p, int32_t row, size_t& seen) {
+    for (; seen < p.slices.size() && p.slices[seen].vertical_position - 1 <= row; ++seen) {
         for (int n = 0; !p.done[seen].load(std::memory_order_acquire); ++n) {
 #if defined(__x86_64__) || defined(__i386__)
             if (n < 256) {
@@ -598,14 +604,16 @@ void run_batch(Context& c, const std::vector<uint8_t>& bytes, Batch& b, const st
             w.decoder.direct = d.spares[p.spare];
             auto decode = [&](size_t i) {
                 Slice& s = p.slices[i];
-                const int32_t last_row = (s.end_mba - 1) / d.mb_width, bottom = d.mb_height - 1;
-                if (p.forw_on >= 0)
-                    wait_for_rows(works[size_t(p.forw_on)], std::min(bottom, last_row + p.forw_reach), d.mb_width,
-                                  seen[p.forw_on]);
-                if (p.back_on >= 0)
-                    wait_for_rows(works[size_t(p.back_on)], std::min(bottom, last_row + p.back_reach), d.mb_width,
-                                  seen[p.back_on]);
-                s.ok = decode_slice(w, bytes, s);
+                if (share_of(w, bytes, p, i)) {
+                    const int32_t last_row = (s.end_mba - 1) / d.mb_width, bottom = d.mb_height - 1;
+                    if (p.forw_on >= 0)
+                        wait_for_rows(works[size_t(p.forw_on)], std::min(bottom, last_row + p.forw_reach),
+                                      seen[p.forw_on]);
+                    if (p.back_on >= 0)
+                        wait_for_rows(works[size_t(p.back_on)], std::min(bottom, last_row + p.back_reach),
+                                      seen[p.back_on]);
+                    s.ok = decode_slice(w, bytes, s);
+                }
                 if (i + 1 == p.slices.size()) save_end(w, p.last);
                 p.done[i].store(true, std::memory_order_release);
             };

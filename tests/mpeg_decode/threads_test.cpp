@@ -67,8 +67,10 @@ TEST(EveryCore, KeptDamagedStreamsDecodeAsOnOneThread) {
 }
 
 // Damage inside the pictures of streams of many slices, where a picture's slices go to
-// the workers: a bit flipped, bytes zeroed, bytes cut out, the file cut short, at six
-// places in each stream; `check` is given each damaged stream, its label and its number.
+// the workers: a bit flipped, bytes zeroed, bytes cut out, the file cut short, a slice's
+// start code moved up a row (onto the row of the slice before it) or two (above it), at
+// six places in each stream; `check` is given each damaged stream, its label and its
+// number.
 template <class Check>
 void for_each_damaged_stream(Check check) {
     const char* streams[] = {"demo.m1v", "ffmpeg_ipb.m1v", "mpeg2enc_f0.m1v"};
@@ -77,14 +79,21 @@ void for_each_damaged_stream(Check check) {
         const std::vector<uint8_t> good = decode_test::read_file(std::string(SOURCE_DIR) + "/tests/fixtures/mpeg/" + name);
         ASSERT_GT(good.size(), 1000u) << name;
         for (double at : {0.15, 0.3, 0.45, 0.6, 0.75, 0.9}) {
-            for (int kind = 0; kind < 4; ++kind) {
+            for (int kind = 0; kind < 6; ++kind) {
                 std::vector<uint8_t> bad = good;
                 const size_t p = size_t(at * double(good.size()));
                 switch (kind) {
                 case 0: bad[p] ^= 0x10; break;
                 case 1: std::fill(bad.begin() + long(p), bad.begin() + long(p) + 4, 0); break;
                 case 2: bad.erase(bad.begin() + long(p), bad.begin() + long(p) + 9); break;
-                default: bad.resize(p); break;
+                case 3: bad.resize(p); break;
+                default:
+                    for (size_t q = p, up = size_t(kind - 3); q + 4 <= bad.size(); ++q)
+                        if (bad[q] == 0 && bad[q + 1] == 0 && bad[q + 2] == 1 && bad[q + 3] > up && bad[q + 3] <= 0xAF) {
+                            bad[q + 3] = uint8_t(bad[q + 3] - up);
+                            break;
+                        }
+                    break;
                 }
                 check(bad, std::string(name) + " damage " + std::to_string(kind) + " at " + std::to_string(p), n++);
             }
