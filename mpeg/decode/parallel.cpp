@@ -450,6 +450,8 @@ size_t spare_of(size_t n, size_t busy) { return n < busy ? n : n + 1; }
 // a picture and one it is predicted from lie a picture or more apart: true when they
 // all do, and a slice seldom waits for the rows it reaches.
 bool order_batch(const std::vector<Work>& works, size_t count, std::vector<size_t>& order) {
+    size_t place[kMostAhead + 1];  // of each picture in the order
+    if (count > kMostAhead + 1) return false;
     order.clear();
     size_t run = 0;  // where the B pictures since the last anchor begin
     for (size_t n = 0; n < count; ++n) {
@@ -460,7 +462,6 @@ bool order_batch(const std::vector<Work>& works, size_t count, std::vector<size_
         order.insert(order.begin() + long(run), n);
         run = order.size();
     }
-    std::vector<size_t> place(count);
     for (size_t q = 0; q < count; ++q) place[order[q]] = q;
     for (size_t q = 0; q < count; ++q)
         for (int on : {works[order[q]].forw_on, works[order[q]].back_on})
