@@ -82,7 +82,11 @@ void finish_mb_row(Context& c, int row_y, int nlines) {
     if (!d.first_picture) rows_out(c, row_y, nlines);
 }
 
-bool begin_picture_output(Context& c, const frame_store& picture) {
+const frame_store& rows_going_out(const Context& c, const frame_store& picture) {
+    return c.stream.stream_params.pict_type == 3 ? picture : c.decoder.old_ref;
+}
+
+bool begin_picture_output(Context& c, const frame_store& picture, bool convert) {
     DecoderState& d = c.decoder;
     const size_t w = size_t(d.coded_width);
     const size_t last = size_t(d.mb_height - 1) * 16;
@@ -90,8 +94,9 @@ bool begin_picture_output(Context& c, const frame_store& picture) {
     std::memcpy(d.row_buf_cb, picture.cb + last / 2 * (w / 2), 4 * w);
     std::memcpy(d.row_buf_cr, picture.cr + last / 2 * (w / 2), 4 * w);
     if (d.first_picture) return false;
+    if (!convert) return true;
     try {
-        convert_rows_ahead(c, params(c).pict_type == 3 ? picture : d.old_ref);
+        convert_rows_ahead(c, rows_going_out(c, picture));
     } catch (...) {
         convert_rows_ahead_end(c);
         throw;

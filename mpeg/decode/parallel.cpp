@@ -533,21 +533,36 @@ bool plan_batch(Context& c, std::vector<uint8_t>& bytes, Batch& b, int threads, 
     return prepare_workers(c, b.tasks);
 }
 
+// Waits until ready(), which another task of the batch brings about shortly.
+template <class Ready>
+void spin_until(Ready ready) {
+    for (int n = 0; !ready(); ++n) {
+#if defined(__x86_64__) || defined(__i386__)
+        if (n < 256) {
+            __builtin_ia32_pause();
+            continue;
+        }
+#endif
+        std::this_thread::yield();
+    }
+}
+
 // Waits until the slices of picture p that reach into macroblock row `row` are stored;
 // `seen` of them are known to be.
 void wait_for_rows(const Work& p, int32_t row, size_t& seen) {
-    for (; seen < p.slices.size() && p.slices[seen].vertical_position - 1 <= row; ++seen) {
-        for (int n = 0; !p.done[seen].load(std::memory_order_acquire); ++n) {
-#if defined(__x86_64__) || defined(__i386__)
-            if (n < 256) {
-                __builtin_ia32_pause();
-                continue;
-            }
-#endif
-            std::this_thread::yield();
-        }
-    }
+    for (; seen < p.slices.size() && p.slices[seen].vertical_position - 1 <= row; ++seen)
+        spin_until([&] { return p.done[seen].load(std::memory_order_acquire); });
 }
+
+// The lines of the picture going out, converted by a batch's tasks before they decode,
+// a band of a macroblock row's lines at a time; the sending waits for the last band.
+struct Conversion {
+    frame_store shown;
+    int rows = 0;
+    uint8_t* lines = nullptr;
+    size_t bands = 0;
+    std::atomic<size_t> next{0}, done{0};
+};
 
 // The slice state from a decoder to a SliceEnd, or back: the fields have the same names.
 template <class From, class To>
@@ -571,12 +586,13 @@ void save_end(const Context& w, DecoderState::SliceEnd& e) {
 // The batch's pictures in their order, each by every task; a task goes on to the next
 // once every slice of one is taken, and a slice first waits for the rows it reaches of a
 // picture decoded before it in the batch (whose slices were all taken before it, by
-// tasks that wait only for pictures before theirs). Task 0, the caller's, first does
-// `alongside` (when given) and looks at the picture after the batch's last. In
-// `decoded`, the pictures that decoded whole, in the stream's order, up to the first
-// that did not.
+// tasks that wait only for pictures before theirs). Every task first takes bands of
+// `convert` (when given) while any is left; task 0, the caller's, then waits for those
+// the others took, does `alongside` (when given) and looks at the picture after the
+// batch's last. In `decoded`, the pictures that decoded whole, in the stream's order, up
+// to the first that did not.
 void run_batch(Context& c, const std::vector<uint8_t>& bytes, Batch& b, const std::function<void()>& alongside,
-               std::vector<DecoderState::DecodedAhead>& decoded) {
+               std::vector<DecoderState::DecodedAhead>& decoded, Conversion* convert = nullptr) {
     DecoderState& d = c.decoder;
     std::vector<Work>& works = b.works;
     double cost = 0;
@@ -586,8 +602,19 @@ void run_batch(Context& c, const std::vector<uint8_t>& bytes, Batch& b, const st
     // As many pictures after the next as its batch can take, where its lines go nowhere
     // (elsewhere the next is decoded alone, while the lines of this batch's last go out).
     const size_t look_ahead = lines_unseen(c) ? ahead_room(d, kNoSpare) : 0;
+    const Context& reader = c;
     c.machine.run_parallel(b.tasks, [&](size_t task) {
+        if (convert) {
+            for (size_t k; (k = convert->next.fetch_add(1, std::memory_order_relaxed)) < convert->bands;) {
+                convert_ahead(reader, convert->shown, int(16 * k), int(16 * k + 16), convert->lines);
+                convert->done.fetch_add(1, std::memory_order_release);
+            }
+        }
         if (task == 0) {
+            if (convert) {
+                spin_until([&] { return convert->done.load(std::memory_order_acquire) == convert->bands; });
+                rows_ahead_ready(c, convert->rows);
+            }
             if (alongside) alongside();
             try {
                 gather_after(c, after, gathered, look_ahead);
@@ -673,10 +700,16 @@ bool decode_ahead_alongside(Context& c, const DecoderState::DecodedAhead& kept, 
     std::vector<uint8_t>& bytes = d.picture_bytes;
     g.first_bit = UINT64_MAX;
     take_gathered(g, bytes, b.works[0], b.later);
-    // The sending takes the caller's thread: the other threads decode meanwhile.
+    // The sending takes the caller's thread: the other threads decode meanwhile, once
+    // they have converted the lines it sends.
     if (!plan_batch(c, bytes, b, threads, busy, 0)) return false;
+    Conversion convert;
+    convert.shown = rows_going_out(c, shown);
+    convert.rows = rows_to_convert_ahead(c, convert.shown);
+    convert.lines = c.output.ahead.data();
+    convert.bands = size_t(convert.rows + 15) / 16;
     std::vector<DecoderState::DecodedAhead> decoded;
-    run_batch(c, bytes, b, [&] { send_picture_output(c, shown); }, decoded);
+    run_batch(c, bytes, b, [&] { send_picture_output(c, shown); }, decoded, convert.rows > 0 ? &convert : nullptr);
     d.decoded_ahead = std::move(decoded);
     d.next_ahead = 0;
     return true;
@@ -698,14 +731,18 @@ void keep_picture(Context& c, const DecoderState::DecodedAhead& a) {
     // nothing the sequential decoder would not have overwritten.
     if (anchor) std::swap(d.new_ref, d.spares[a.spare]);
     const frame_store shown = anchor ? d.new_ref : d.spares[a.spare];
-    if (begin_picture_output(c, shown)) {
+    // The lines are converted in the batch that decodes alongside their sending, where
+    // there is one.
+    if (begin_picture_output(c, shown, false)) {
         struct End {
             Context& c;
             ~End() { convert_rows_ahead_end(c); }
         } end{c};
         const bool last = d.next_ahead >= d.decoded_ahead.size();
-        if (!last || lines_unseen(c) || !decode_ahead_alongside(c, a, shown, anchor ? kNoSpare : a.spare))
+        if (!last || lines_unseen(c) || !decode_ahead_alongside(c, a, shown, anchor ? kNoSpare : a.spare)) {
+            convert_rows_ahead(c, rows_going_out(c, shown));
             send_picture_output(c, shown);
+        }
     }
     skip_bits(c, a.end_bit - bit_position(c));
     ++d.pictures_on_workers;

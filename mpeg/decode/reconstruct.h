@@ -84,9 +84,12 @@ bool decode_picture_parallel(Context& c);
 // them, and the row buffers left holding its last row as the macroblock loop leaves them.
 void finish_picture(Context& c, const frame_store& picture);
 // finish_picture in two steps, so that the rows can go out while the workers decode the
-// next picture: the row buffers and the lines converted at once (on the workers), false
-// when no rows are due (the first picture); then the rows sent.
-bool begin_picture_output(Context& c, const frame_store& picture);
+// next picture: the row buffers and, with `convert`, the lines converted at once (on the
+// workers), false when no rows are due (the first picture); then the rows sent.
+bool begin_picture_output(Context& c, const frame_store& picture, bool convert = true);
+// The store whose rows go out when `picture` has been decoded: a B picture's own, the
+// anchor before it for an anchor.
+const frame_store& rows_going_out(const Context& c, const frame_store& picture);
 void send_picture_output(Context& c, const frame_store& picture);
 
 // Run and level of a code of the common short kind (an entry below 8000h: run in bits

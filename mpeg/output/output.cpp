@@ -77,30 +77,48 @@ bool whole_luma(const Context& c, const RowSource& src) {
 
 }  // namespace
 
-void convert_rows_ahead(Context& c, const frame_store& shown) {
+int rows_to_convert_ahead(Context& c, const frame_store& shown) {
     OutputState& o = c.output;
     const Dither method = c.settings.dither;
     RowSource src;
     int rows = 0;
-    if (!shown_rows(c, shown, src, rows) || whole_luma(c, src)) return;
-    if (c.machine.worker_count() < 2 || (method != Dither::ordered && method != Dither::truecolor)) return;
-    const size_t bytes = size_t(src.width) * (method == Dither::truecolor ? 3 : 1);
+    if (!shown_rows(c, shown, src, rows) || whole_luma(c, src)) return 0;
+    if (c.machine.worker_count() < 2 || (method != Dither::ordered && method != Dither::truecolor)) return 0;
     try {
-        o.ahead.resize(bytes * size_t(rows));
+        o.ahead.resize(size_t(src.width) * (method == Dither::truecolor ? 3 : 1) * size_t(rows));
     } catch (const std::bad_alloc&) {
-        return;  // the lines are converted as they go out
+        return 0;  // the lines are converted as they go out
     }
     if (method == Dither::ordered && !o.ordered_ready) build_ordered_tables(c);
-    auto convert = method == Dither::truecolor ? truecolor_line : ordered_line;
+    return rows;
+}
+
+void convert_ahead(const Context& c, const frame_store& shown, int first, int end, uint8_t* lines) {
+    RowSource src;
+    int rows = 0;
+    shown_rows(c, shown, src, rows);
+    const bool truecolor = c.settings.dither == Dither::truecolor;
+    const size_t bytes = size_t(src.width) * (truecolor ? 3 : 1);
+    for (int r = first; r < std::min(end, rows); ++r)
+        (truecolor ? truecolor_line : ordered_line)(c, src, r, r, lines + size_t(r) * bytes);
+}
+
+void rows_ahead_ready(Context& c, int rows) {
+    c.output.ahead_rows = rows;
+    c.output.ahead_bytes = rows > 0 ? c.output.ahead.size() / size_t(rows) : 0;
+}
+
+void convert_rows_ahead(Context& c, const frame_store& shown) {
+    const int rows = rows_to_convert_ahead(c, shown);
+    if (rows == 0) return;
     // A band of rows per task, on as many threads as the decoder's pictures use.
     const size_t tasks = size_t(std::max(1, std::min(c.machine.worker_count(), rows / 16)));
     const Context& reader = c;
+    uint8_t* const lines = c.output.ahead.data();
     c.machine.run_parallel(tasks, [&](size_t k) {
-        const int first = int(k * size_t(rows) / tasks), end = int((k + 1) * size_t(rows) / tasks);
-        for (int r = first; r < end; ++r) convert(reader, src, r, r, o.ahead.data() + size_t(r) * bytes);
+        convert_ahead(reader, shown, int(k * size_t(rows) / tasks), int((k + 1) * size_t(rows) / tasks), lines);
     }, -1);
-    o.ahead_rows = rows;
-    o.ahead_bytes = bytes;
+    rows_ahead_ready(c, rows);
 }
 
 void send_rows_ahead(Context& c, const frame_store& shown) {

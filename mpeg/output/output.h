@@ -12,6 +12,13 @@ void output_rows(Context& c, int row_y, int nlines); // rows due for display, to
 // the raw file at once by send_rows_ahead, where they are the luma as it lies;
 // output_rows then sends them as they are, or not again, until convert_rows_ahead_end.
 void convert_rows_ahead(Context& c, const frame_store& shown);
+// convert_rows_ahead in steps, for a batch of the caller's own: the number of rows to
+// convert (0: none, the lines are made as they go out), then rows first .. end - 1
+// converted into `lines` (c.output.ahead's) by any thread, each row by one, and once all
+// are, the rows made ready.
+int rows_to_convert_ahead(Context& c, const frame_store& shown);
+void convert_ahead(const Context& c, const frame_store& shown, int first, int end, uint8_t* lines);
+void rows_ahead_ready(Context& c, int rows);
 void send_rows_ahead(Context& c, const frame_store& shown);  // the luma as it lies, after convert_rows_ahead
 void convert_rows_ahead_end(Context& c);
 // The raw file is the NUL device and there is no screen: no line need be made.
