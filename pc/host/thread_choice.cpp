@@ -23,6 +23,10 @@ constexpr uint32_t kExplore = 12;
 constexpr double kWeight = 0.5;
 // Each halving of the threads must be this much faster (per unit) to be chosen.
 constexpr double kFewer = 0.05;
+// A phase on another number than the best ends once what it has counted is this many
+// times as slow as the best: a number that slow (threads waiting for cores the host has
+// given to others) is not taken on a closer look, and each batch of it costs.
+constexpr double kGiveUp = 2.0;
 
 }  // namespace
 
@@ -78,7 +82,8 @@ void ThreadChoice::record(int threads, double cost, double seconds) {
         cost_ += cost;
         seconds_ += seconds;
     }
-    if (--left_ > 0) return;
+    const bool hopeless = phase_ != best_ && cost_ > 0 && rates_[best_] >= 0 && seconds_ / cost_ > kGiveUp * rates_[best_];
+    if (--left_ > 0 && !hopeless) return;
     double& rate = rates_[phase_];
     const double sample = seconds_ / cost_;
     rate = samples_[phase_] != kMeasured ? sample : rate + kWeight * (sample - rate);

@@ -96,6 +96,16 @@ TEST(ThreadChoice, ClimbsWithinAFewBatches) {
     EXPECT_EQ(settle(busy, [](int n) { return double(n); }, 12, 1)[1], 1);
 }
 
+// A look at a number far slower than the best (its threads wait for cores the host gave
+// to others) ends after the batch that shows it: the looks cost a batch or two each, not
+// a whole phase.
+TEST(ThreadChoice, EndsALookThatComesOutFarSlower) {
+    pc::ThreadChoice choice(16);
+    auto used = settle(choice, [](int n) { return n == 16 ? 5.0 : 1.0 / n; }, 3000, 2000);
+    EXPECT_GE(used[8], 1900);
+    EXPECT_LE(used[16], 20);
+}
+
 TEST(ThreadChoice, FollowsAHostThatGetsBusy) {
     pc::ThreadChoice choice(8);
     settle(choice, [](int n) { return 1.0 / n; }, 2000, 0);
