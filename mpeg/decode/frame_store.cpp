@@ -86,22 +86,14 @@ const frame_store& rows_going_out(const Context& c, const frame_store& picture) 
     return c.stream.stream_params.pict_type == 3 ? picture : c.decoder.old_ref;
 }
 
-bool begin_picture_output(Context& c, const frame_store& picture, bool convert) {
+bool begin_picture_output(Context& c, const frame_store& picture) {
     DecoderState& d = c.decoder;
     const size_t w = size_t(d.coded_width);
     const size_t last = size_t(d.mb_height - 1) * 16;
     std::memcpy(d.row_buf_y, picture.y + last * w, 16 * w);
     std::memcpy(d.row_buf_cb, picture.cb + last / 2 * (w / 2), 4 * w);
     std::memcpy(d.row_buf_cr, picture.cr + last / 2 * (w / 2), 4 * w);
-    if (d.first_picture) return false;
-    if (!convert) return true;
-    try {
-        convert_rows_ahead(c, rows_going_out(c, picture));
-    } catch (...) {
-        convert_rows_ahead_end(c);
-        throw;
-    }
-    return true;
+    return !d.first_picture;
 }
 
 void send_picture_output(Context& c, const frame_store& picture) {
@@ -121,7 +113,7 @@ void send_picture_output(Context& c, const frame_store& picture) {
             convert_rows_ahead_end(c);
         }
     } restore{c, rows};
-    send_rows_ahead(c, b_picture ? picture : d.old_ref);
+    send_rows_ahead(c, rows_going_out(c, picture));
     for (int row = 0; row < d.mb_height; ++row) {
         const int y = 16 * row;
         if (b_picture) {
@@ -131,10 +123,6 @@ void send_picture_output(Context& c, const frame_store& picture) {
         }
         rows_out(c, y, std::clamp(params(c).vertical_size - y, 0, 16));
     }
-}
-
-void finish_picture(Context& c, const frame_store& picture) {
-    if (begin_picture_output(c, picture)) send_picture_output(c, picture);
 }
 
 void flush_last_anchor(Context& c) {

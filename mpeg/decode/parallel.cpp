@@ -733,7 +733,7 @@ void keep_picture(Context& c, const DecoderState::DecodedAhead& a) {
     const frame_store shown = anchor ? d.new_ref : d.spares[a.spare];
     // The lines are converted in the batch that decodes alongside their sending, where
     // there is one.
-    if (begin_picture_output(c, shown, false)) {
+    if (begin_picture_output(c, shown)) {
         struct End {
             Context& c;
             ~End() { convert_rows_ahead_end(c); }

@@ -81,16 +81,15 @@ inline bool is_slice_start_code(uint32_t code) { return code >= 0x101 && code <=
 // decode_picture.
 bool decode_picture_parallel(Context& c);
 // The rows of a picture decoded whole (by the workers) sent out as finish_mb_row sends
-// them, and the row buffers left holding its last row as the macroblock loop leaves them.
-void finish_picture(Context& c, const frame_store& picture);
-// finish_picture in two steps, so that the rows can go out while the workers decode the
-// next picture: the row buffers and, with `convert`, the lines converted at once (on the
-// workers), false when no rows are due (the first picture); then the rows sent.
-bool begin_picture_output(Context& c, const frame_store& picture, bool convert = true);
+// them, in two steps, so that they can go out while the workers decode the next picture:
+// the row buffers left holding its last row as the macroblock loop leaves them, false
+// when no rows are due (the first picture); then (once the caller has converted the
+// lines of rows_going_out ahead, where it may) the rows sent.
+bool begin_picture_output(Context& c, const frame_store& picture);
+void send_picture_output(Context& c, const frame_store& picture);
 // The store whose rows go out when `picture` has been decoded: a B picture's own, the
 // anchor before it for an anchor.
 const frame_store& rows_going_out(const Context& c, const frame_store& picture);
-void send_picture_output(Context& c, const frame_store& picture);
 
 // Run and level of a code of the common short kind (an entry below 8000h: run in bits
 // 15-10, absolute level in bits 9-4, length - 1 in bits 3-0), its sign bit consumed with
