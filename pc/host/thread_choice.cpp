@@ -23,10 +23,15 @@ constexpr uint32_t kExplore = 12;
 constexpr double kWeight = 0.5;
 // Each halving of the threads must be this much faster (per unit) to be chosen.
 constexpr double kFewer = 0.05;
-// A phase on another number than the best ends once what it has counted is this many
-// times as slow as the best: a number that slow (threads waiting for cores the host has
-// given to others) is not taken on a closer look, and each batch of it costs.
+// A phase on another number than the best ends once each batch it has counted, two at
+// least, was this many times as slow as the best: a number that slow (threads waiting
+// for cores the host has given to others) is not taken on a closer look, and each batch
+// of it costs. One slow batch alone (the host held a thread up once) does not end it.
 constexpr double kGiveUp = 2.0;
+// A phase's rate leaves out its slowest batch, where it counted this many: one batch the
+// host held up would otherwise keep a number from being chosen for hundreds of batches,
+// until a look happened to fall on it again.
+constexpr int kTrimFrom = 4;
 
 }  // namespace
 
@@ -46,7 +51,7 @@ ThreadChoice::ThreadChoice(int threads) {
 
 void ThreadChoice::start_phase() {
     cost_ = seconds_ = 0;
-    uncounted_ = 0;
+    counted_ = uncounted_ = 0;
     // A neighbour not yet measured is tried at once, more threads first: from one thread
     // the choice climbs to every core within a few batches where that pays.
     for (size_t n : {best_ - 1, best_ + 1}) {
@@ -81,11 +86,16 @@ void ThreadChoice::record(int threads, double cost, double seconds) {
     } else {
         cost_ += cost;
         seconds_ += seconds;
+        const double r = seconds / cost;
+        if (counted_ == 0 || r > slowest_ / slowest_cost_) slowest_ = seconds, slowest_cost_ = cost;
+        fastest_ = counted_ == 0 ? r : std::min(fastest_, r);
+        ++counted_;
     }
-    const bool hopeless = phase_ != best_ && cost_ > 0 && rates_[best_] >= 0 && seconds_ / cost_ > kGiveUp * rates_[best_];
+    const bool hopeless = phase_ != best_ && counted_ >= 2 && rates_[best_] >= 0 && fastest_ > kGiveUp * rates_[best_];
     if (--left_ > 0 && !hopeless) return;
     double& rate = rates_[phase_];
-    const double sample = seconds_ / cost_;
+    const double sample =
+        counted_ >= kTrimFrom ? (seconds_ - slowest_) / (cost_ - slowest_cost_) : seconds_ / cost_;
     rate = samples_[phase_] != kMeasured ? sample : rate + kWeight * (sample - rate);
     samples_[phase_] = samples_[phase_] == kNone ? kProvisional : kMeasured;
     // Fewer threads are taken only where they are clearly faster: neighbours that do

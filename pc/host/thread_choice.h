@@ -33,10 +33,12 @@ private:
     std::vector<Measure> samples_;
     std::size_t best_ = 0;
     // The phase under way: its number's level, the batches left in it (the first
-    // `uncounted_` of them not counted), and what those recorded so far took.
+    // `uncounted_` of them not counted), and what the `counted_` recorded so far took:
+    // in all, in its slowest batch, and per unit in its fastest.
     std::size_t phase_ = 0;
-    int left_ = 0, uncounted_ = 0;
+    int left_ = 0, uncounted_ = 0, counted_ = 0;
     double cost_ = 0, seconds_ = 0;
+    double slowest_ = 0, slowest_cost_ = 1, fastest_ = 0;
     uint32_t random_ = 1;
 
     void start_phase();

@@ -97,13 +97,28 @@ TEST(ThreadChoice, ClimbsWithinAFewBatches) {
 }
 
 // A look at a number far slower than the best (its threads wait for cores the host gave
-// to others) ends after the batch that shows it: the looks cost a batch or two each, not
-// a whole phase.
+// to others) ends after the two batches that show it: the looks cost a few batches
+// each, not a whole phase (72 of 2,000 batches went to it when they did).
 TEST(ThreadChoice, EndsALookThatComesOutFarSlower) {
     pc::ThreadChoice choice(16);
     auto used = settle(choice, [](int n) { return n == 16 ? 5.0 : 1.0 / n; }, 3000, 2000);
     EXPECT_GE(used[8], 1900);
-    EXPECT_LE(used[16], 20);
+    EXPECT_LE(used[16], 30);
+}
+
+// Threads that have slept while the batches ran on fewer are slow for the first two
+// batches back on every core, which is the fastest from then on: those two batches
+// neither end a look at it nor keep the choice off it.
+TEST(ThreadChoice, ASlowReturnToEveryCoreDoesNotKeepTheChoiceOff) {
+    int last = 0, run = 0;
+    auto waking = [&](int n) {
+        run = n == last ? run + 1 : 1;
+        last = n;
+        return n == 16 ? (run <= 2 ? 3.0 : 0.85) : 8.0 / n;
+    };
+    pc::ThreadChoice choice(16);
+    auto used = settle(choice, waking, 3000, 1000);
+    EXPECT_GE(used[16], 900);
 }
 
 TEST(ThreadChoice, FollowsAHostThatGetsBusy) {
