@@ -469,6 +469,15 @@ bool order_batch(const std::vector<Work>& works, size_t count, std::vector<size_
     return true;
 }
 
+// Whether the bytes show that the picture whose start code is at `at` is predicted (a P
+// or B picture): false where they do not reach its coding type, or where a sequence or
+// group header comes first.
+bool predicted_picture_at(const std::vector<uint8_t>& bytes, size_t at) {
+    if (bytes.size() < at + 6 || bytes[at + 3] != 0x00) return false;
+    const int type = (bytes[at + 5] >> 3) & 7;  // after the temporal reference's ten bits
+    return type == 2 || type == 3;
+}
+
 // How many pictures after its first a batch's spares have room for, with the spare of
 // `busy` held.
 size_t ahead_room(const DecoderState& d, size_t busy) {
@@ -493,6 +502,10 @@ bool plan_batch(Context& c, std::vector<uint8_t>& bytes, Batch& b, int threads, 
     if (!b.all_ahead && works[0].params.pict_type != 3) anchors = {d.new_ref, d.old_ref};
     refer(d, works[0], 0, anchors);
     while (works.size() <= std::min(most_ahead, ahead_room(d, busy))) {
+        // A picture that reads an anchor just before it in the batch is never decoded
+        // with it (order_batch): where the bytes already show one, its headers are not
+        // read.
+        if (works.size() == 1 && works[0].params.pict_type != 3 && predicted_picture_at(bytes, works[0].end)) break;
         Work next;
         next.spare = spare_of(works.size(), busy);
         size_t first = 0;
