@@ -83,6 +83,10 @@ struct DecoderState {
     frame_store direct;
     std::vector<frame_store> spares;
     std::vector<std::unique_ptr<uint8_t[]>> spare_memory;
+    // The picture decoded by the workers whose last macroblock row the row buffers hold
+    // as the slice loop would have left them: copied there only before the slice loop
+    // decodes a picture, the one reader of what they hold then.
+    frame_store last_row_of;
     // The slice state a picture's last slice leaves, which the sequential decoder goes
     // on from, and where in that slice's bytes it ends.
     struct SliceEnd {

@@ -88,12 +88,18 @@ const frame_store& rows_going_out(const Context& c, const frame_store& picture) 
 
 bool begin_picture_output(Context& c, const frame_store& picture) {
     DecoderState& d = c.decoder;
+    d.last_row_of = picture;
+    return !d.first_picture;
+}
+
+void fill_row_buffers(DecoderState& d) {
+    const frame_store picture = std::exchange(d.last_row_of, frame_store{});
+    if (!picture.y) return;
     const size_t w = size_t(d.coded_width);
     const size_t last = size_t(d.mb_height - 1) * 16;
     std::memcpy(d.row_buf_y, picture.y + last * w, 16 * w);
     std::memcpy(d.row_buf_cb, picture.cb + last / 2 * (w / 2), 4 * w);
     std::memcpy(d.row_buf_cr, picture.cr + last / 2 * (w / 2), 4 * w);
-    return !d.first_picture;
 }
 
 void send_picture_output(Context& c, const frame_store& picture) {

@@ -27,6 +27,7 @@ void skip_picture(Context& c) {
 
 void decode_picture(Context& c) {
     DecoderState& d = c.decoder;
+    fill_row_buffers(d);
     d.mb_count = int32_t(d.mb_width) * d.mb_height;
     d.mba = 0;
     d.decode_error = 0;

@@ -82,11 +82,13 @@ inline bool is_slice_start_code(uint32_t code) { return code >= 0x101 && code <=
 bool decode_picture_parallel(Context& c);
 // The rows of a picture decoded whole (by the workers) sent out as finish_mb_row sends
 // them, in two steps, so that they can go out while the workers decode the next picture:
-// the row buffers left holding its last row as the macroblock loop leaves them, false
-// when no rows are due (the first picture); then (once the caller has converted the
-// lines of rows_going_out ahead, where it may) the rows sent.
+// the row buffers left to hold its last row as the macroblock loop leaves them (by
+// fill_row_buffers, once the slice loop is to decode a picture after it), false when no
+// rows are due (the first picture); then (once the caller has converted the lines of
+// rows_going_out ahead, where it may) the rows sent.
 bool begin_picture_output(Context& c, const frame_store& picture);
 void send_picture_output(Context& c, const frame_store& picture);
+void fill_row_buffers(DecoderState& d);
 // The store whose rows go out when `picture` has been decoded: a B picture's own, the
 // anchor before it for an anchor.
 const frame_store& rows_going_out(const Context& c, const frame_store& picture);

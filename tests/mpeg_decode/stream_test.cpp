@@ -234,6 +234,49 @@ TEST(Streams, InvalidMacroblockTypeLosesOnlyTheRestOfItsSlice) {
     EXPECT_EQ(run.out, "Invalid macroblock_type code\n");
 }
 
+// The same on a picture large enough for the worker threads, after two pictures they
+// decoded: the macroblocks the slice loop never reached in the damaged picture's first
+// row keep what the row buffers held, the last row of the picture before, as on one
+// thread.
+TEST(Streams, TheFirstRowAfterTheWorkersPicturesKeepsTheirLastRow) {
+    constexpr int kW = 160, kH = 160, kCols = kW / 16, kRows = kH / 16;  // 100 macroblocks
+    Writer w;
+    w.sequence_header(kW, kH);
+    w.gop();
+    for (int picture = 0; picture < 2; ++picture) {
+        w.start(1);
+        for (int row = 0; row < kRows; ++row) {
+            w.new_slice(row + 1);
+            for (int k = 0; k < kCols; ++k) w.intra(1, "1", 20 + 20 * picture + row * 10 + k);
+        }
+    }
+    w.start(1);
+    w.new_slice(1);
+    w.intra(1, "1", 60);
+    w.mba_inc(1);
+    w.bits("00");    // invalid I macroblock type: the rest of the slice is lost
+    w.new_slice(1);  // resumes at MB3 of the same row
+    w.intra(4, "1", 90);
+    for (int k = 4; k < kCols * kRows; ++k) w.intra(1, "1", 120);
+    w.sequence_end();
+    const std::vector<uint8_t> stream = w.finish();
+    DecodeOptions o;
+    o.threads = 1;
+    const DecodedRun one = decode_stream(stream, o);
+    ASSERT_FALSE(one.fatal) << one.fatal_message;
+    ASSERT_EQ(one.pictures.size(), 3u);
+    // Macroblocks 1 and 2 of the first row show the second picture's last row there.
+    const uint8_t* first_row = one.pictures[2].data();
+    EXPECT_EQ(first_row[16], uint8_t(20 + 20 + (kRows - 1) * 10 + 1));
+    EXPECT_EQ(first_row[32], uint8_t(20 + 20 + (kRows - 1) * 10 + 2));
+    for (int threads : {2, 4}) {
+        o.threads = threads;
+        const DecodedRun many = decode_stream(stream, o);
+        EXPECT_TRUE(one.pictures == many.pictures) << threads << " threads";
+        EXPECT_EQ(one.out, many.out) << threads << " threads";
+    }
+}
+
 TEST(Streams, PictureEndingEarlyIsPrematureAndItsRowsAreNotShown) {
     for (int quiet = 0; quiet <= 1; ++quiet) {
         Writer w;
