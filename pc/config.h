@@ -33,6 +33,9 @@ struct MachineConfig {
     uint32_t vesa_granularity_kb = 64;  // step of the VESA window positions, 1 to 64 KB
     // Host descriptors behind DOS handles 0, 1 and 2 (tests point them at pipes or files).
     int in_fd = 0, out_fd = 1, err_fd = 2;
+    // Standard output that is no terminal written in larger pieces (Dos::release_output);
+    // off, each write goes out as the program makes it.
+    bool hold_output = true;
     // Standard input that is not a terminal is read as keys (otherwise it is left to
     // the program, which may open it as a file: /dev/stdin).
     bool stdin_keys = false;

@@ -64,7 +64,7 @@ uint16_t Keyboard::peek() {
 uint16_t Keyboard::pop() {
     while (!waiting()) {
         if (m_.input_exhausted() || !m_.running()) return kKeyEsc;
-        m_.clock().idle();
+        m_.idle();
         m_.service();
     }
     Memory& mem = m_.memory();

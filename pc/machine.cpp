@@ -248,7 +248,7 @@ uint64_t Machine::now_us() { return clock_->now_us(); }
 
 uint64_t Machine::wait_until_us(uint64_t due, uint64_t now) {
     while (now < due) {
-        clock_->idle();
+        idle();
         now = clock_->now_us();
     }
     return now;
@@ -277,7 +277,8 @@ void Machine::service() {
     dos_->take_break(false);
 }
 
-void Machine::file_call() {
+void Machine::file_call(bool standard_output) {
+    if (!standard_output) dos_->release_output();
     activity();
     if (!running_) return;
     if (terminal::take_sigint()) dos_->ctrl_break();
@@ -287,7 +288,7 @@ void Machine::file_call() {
 void Machine::poll_input() {
     clock_->poll();
     if (polls_in_a_row_++ == 0) polls_since_us_ = clock_->peek_us();
-    if (polls_in_a_row_ > kBusyPolls) clock_->idle();
+    if (polls_in_a_row_ > kBusyPolls) idle();
     service();
     // A program that does nothing but wait for input that can no longer come would
     // wait for ever: after kStuckWaitUs of it, it gets the Esc a user would press.
@@ -302,12 +303,18 @@ bool Machine::input_exhausted() {
 }
 
 void Machine::wait_for_input() {
-    clock_->idle();
+    idle();
     service();
+}
+
+void Machine::idle() {
+    dos_->release_output();
+    clock_->idle();
 }
 
 void Machine::shutdown() {
     if (!running_) return;
+    dos_->release_output();
     running_ = false;
     sound_->shutdown();
     video_->shutdown();

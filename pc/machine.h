@@ -139,10 +139,14 @@ protected:
     // Anything else the program does: ends a run of polls.
     void activity() { polls_in_a_row_ = 0; }
     // A DOS file call, an XMS move: work, and a point where a Ctrl-Break is taken
-    // (but not one where the display is presented or recorded).
-    void file_call();
+    // (but not one where the display is presented or recorded). Standard output held
+    // back goes out first, but for a write to it.
+    void file_call(bool standard_output = false);
     // One turn of a wait for a key: idle, then service.
     void wait_for_input();
+    // The program waits: standard output held back goes out, and the CPU is given back
+    // (Clock::idle).
+    void idle();
     // Polls in a row after which each further poll idles.
     static constexpr uint32_t kBusyPolls = 64;
     // Machine time of nothing but polls, with no input left to come, after which the

@@ -28,6 +28,7 @@ public:
     using Machine::activity;
     using Machine::file_call;
     using Machine::wait_for_input;
+    using Machine::idle;
     using Machine::kBusyPolls;
     using Machine::kStuckWaitUs;
 

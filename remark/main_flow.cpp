@@ -213,6 +213,7 @@ void print_usage(Context& c) {
 }
 
 int run(int argc, char** argv, pc::Machine& machine) {
+    pc::OutputAtEnd output_at_end(machine.dos());
     Context c(machine);
     try {
         return run_once(c, argc, argv);

@@ -6,6 +6,7 @@
 namespace flicka {
 
 int run(int argc, char** argv, pc::Machine& machine) {
+    pc::OutputAtEnd output_at_end(machine.dos());
     machine.dos().set_command_line(argc, argv);
     Context c(machine);
     try {

@@ -127,6 +127,7 @@ void close_raw_file_after_failure(Context& c, bool stream_cut) {
 }  // namespace
 
 int run(int argc, char** argv, pc::Machine& machine) {
+    pc::OutputAtEnd output_at_end(machine.dos());
     auto context = std::make_unique<Context>(machine);
     Context& c = *context;
     try {

@@ -57,19 +57,37 @@ void Dos::take_break(bool file_call) {
     }
 }
 
+namespace {
+void write_all(int fd, const uint8_t* bytes, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::write(fd, bytes + done, count - done);
+        if (n <= 0) return;
+        done += size_t(n);
+    }
+}
+}  // namespace
+
+void Dos::release_output() {
+    Impl& d = *impl_;
+    if (d.held.empty()) return;
+    write_all(d.m.config().out_fd, reinterpret_cast<const uint8_t*>(d.held.data()), d.held.size());
+    d.held.clear();
+}
+
 void Dos::Impl::console_write(uint16_t handle, const uint8_t* bytes, size_t count) {
     int fd = host_fd(handle);
     bool tty = handle == 2 ? err_is_tty : out_is_tty;
     if (fd < 0 || count == 0) return;
-    if (!tty) {
-        size_t done = 0;
-        while (done < count) {
-            ssize_t n = ::write(fd, bytes + done, count - done);
-            if (n <= 0) return;
-            done += size_t(n);
-        }
+    if (!tty && handle == 1 && m.config().hold_output) {
+        const uint64_t now = m.time_us();
+        if (held.empty()) held_since_us = now;
+        held.append(reinterpret_cast<const char*>(bytes), count);
+        if (held.size() >= kHeldBytes || now - held_since_us >= kHeldUs) m.dos().release_output();
         return;
     }
+    m.dos().release_output();  // what went to standard output before this goes first
+    if (!tty) return write_all(fd, bytes, count);
     // On the terminal the text also lands in the screen model. A NUL shows as a blank,
     // and a line wraps at column 80 whatever the terminal's width, as on the PC's screen.
     // Control bytes other than those DOS output uses (ESC and the C1 controls among them)
@@ -85,12 +103,7 @@ void Dos::Impl::console_write(uint16_t handle, const uint8_t* bytes, size_t coun
         else shown += terminal_control(c) || c1 ? '?' : char(c);
         if (wrapped) shown += "\r\n";
     }
-    size_t done = 0;
-    while (done < shown.size()) {
-        ssize_t n = ::write(fd, shown.data() + done, shown.size() - done);
-        if (n <= 0) return;
-        done += size_t(n);
-    }
+    write_all(fd, reinterpret_cast<const uint8_t*>(shown.data()), shown.size());
 }
 
 void Dos::display_char(uint8_t c) {

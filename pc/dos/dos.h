@@ -140,10 +140,31 @@ public:
     void take_break(bool file_call);
     // Program end: every file the program left open is closed (handles 0-2 stay).
     void close_all();
+    // What the program wrote to a standard output that is no terminal and that DOS still
+    // holds, written out. DOS holds it to write it in larger pieces (one write per line
+    // would cost a system call each); it goes out by itself before anything else is
+    // written, read or waited for, once it is kHeldBytes or kHeldUs old, and at the
+    // program's end (a program's run calls this as it returns, and the machine's end).
+    void release_output();
+    static constexpr size_t kHeldBytes = 8192;
+    static constexpr uint64_t kHeldUs = 50'000;
 
     struct Impl;
 private:
     std::unique_ptr<Impl> impl_;
+};
+
+// A program's run on the machine, from its start to its return, however it ends: its
+// standard output held back goes out then.
+class OutputAtEnd {
+public:
+    explicit OutputAtEnd(Dos& dos) : dos_(dos) {}
+    ~OutputAtEnd() { dos_.release_output(); }
+    OutputAtEnd(const OutputAtEnd&) = delete;
+    OutputAtEnd& operator=(const OutputAtEnd&) = delete;
+
+private:
+    Dos& dos_;
 };
 
 }  // namespace pc

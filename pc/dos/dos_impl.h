@@ -64,6 +64,8 @@ struct Dos::Impl {
 
     // Console and break handling (console.cpp).
     void console_write(uint16_t handle, const uint8_t* bytes, size_t count);
+    std::string held;           // standard output not yet written out (release_output)
+    uint64_t held_since_us = 0;  // machine time of its first byte
     void check_break();  // a pending Ctrl-C or DOS break flag runs vector 23h
     void run_ctrl_c_vector();
     bool is_console(uint16_t handle) const { return handle <= 2; }

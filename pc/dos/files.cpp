@@ -157,7 +157,7 @@ DosResult Dos::read(uint16_t handle, void* buffer, uint32_t count) {
 }
 
 DosResult Dos::write(uint16_t handle, const void* buffer, uint32_t count) {
-    impl_->m.file_call();
+    impl_->m.file_call(handle == 1);
     if (handle == 1 || handle == 2) {
         impl_->check_break();
         if (impl_->host_fd(handle) < 0) return dos_fail(kInvalidHandle);

@@ -50,6 +50,7 @@ Dos::Dos(VirtualPc& m) : impl_(new Impl(m)) {
 }
 
 Dos::~Dos() {
+    release_output();
     close_all();
     unpoison(impl_->m.memory().at(0, 0), Memory::kSize);
 }

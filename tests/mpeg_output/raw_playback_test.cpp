@@ -50,6 +50,7 @@ struct Playback {
         cfg.headless = true;
         cfg.virtual_clock = true;
         cfg.in_fd = -1;
+        cfg.hold_output = false;  // read while the machine runs
         cfg.keys = keys;
         out_fd = ::open(out.c_str(), O_WRONLY);
         err_fd = ::open(err.c_str(), O_WRONLY);

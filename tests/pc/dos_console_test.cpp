@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <functional>
+#include "pc/clock.h"
 #include "pc/virtual_pc.h"
 #include "pc_test_util.h"
 
@@ -41,6 +43,64 @@ TEST(DosConsole, StandardHandlesAreNeverClosed) {
     ASSERT_TRUE(m.dos().write(1, "still", 5).ok());
     EXPECT_EQ(cap.out_text(), "still");
     EXPECT_NE(fcntl(cap.out, F_GETFD), -1);  // the host descriptor is open too
+}
+
+// Standard output that is no terminal is held back and written in larger pieces; standard
+// error shares the file here, so that the order of the two shows too.
+struct Held {
+    pc_test::Captured cap;
+    pc::VirtualPc m{config()};
+    pc::MachineConfig config() {
+        pc::MachineConfig c = cap.config();
+        c.hold_output = true;
+        c.err_fd = c.out_fd;
+        return c;
+    }
+};
+
+TEST(HeldOutput, GoesOutBeforeWhatComesAfterIt) {
+    struct Case {
+        const char* name;
+        std::function<void(Held&)> then;
+        const char* file;  // what the file holds after it
+    };
+    const Case cases[] = {
+        {"nothing yet", [](Held&) {}, ""},
+        {"more of it", [](Held& h) { h.m.dos().print_string("b$"); }, ""},
+        {"standard error", [](Held& h) { ASSERT_TRUE(h.m.dos().write(2, "E", 1).ok()); }, "aE"},
+        {"a file call", [](Held& h) { h.m.dos().close(7); }, "a"},
+        {"a wait", [](Held& h) { h.m.wait_until_us(h.m.time_us() + 10, h.m.time_us()); }, "a"},
+        {"a wait for a key", [](Held& h) { h.m.wait_for_input(); }, "a"},
+        {"its age", [](Held& h) {
+             h.m.clock().advance(pc::Dos::kHeldUs);
+             h.m.dos().print_string("b$");
+         }, "ab"},
+        {"its size", [](Held& h) {
+             const std::string more(pc::Dos::kHeldBytes, 'b');
+             h.m.dos().print_string(more.c_str(), more.size());
+         }, nullptr},
+        {"the program's end", [](Held& h) { pc::OutputAtEnd end(h.m.dos()); }, "a"},
+        {"the machine's end", [](Held& h) { h.m.shutdown(); }, "a"},
+    };
+    for (const Case& k : cases) {
+        Held h;
+        h.m.dos().print_string("a$");
+        k.then(h);
+        const std::string file = h.cap.out_text();
+        if (k.file) EXPECT_EQ(file, k.file) << k.name;
+        else EXPECT_EQ(file, "a" + std::string(pc::Dos::kHeldBytes, 'b')) << k.name;
+    }
+}
+
+TEST(HeldOutput, TheMachinesEndWritesWhatIsLeft) {
+    pc_test::Captured cap;
+    {
+        pc::MachineConfig c = cap.config();
+        c.hold_output = true;
+        pc::VirtualPc m(c);
+        m.dos().print_string("left$");
+    }
+    EXPECT_EQ(cap.out_text(), "left");
 }
 
 }  // namespace

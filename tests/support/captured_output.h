@@ -10,9 +10,12 @@
 namespace test_support {
 
 // No window and time that moves only as the program waits: runs alike on every host.
+// Each write to standard output goes out as it is made, so that a test can read it while
+// the machine runs.
 inline pc::MachineConfig headless(pc::MachineConfig c = {}) {
     c.headless = true;
     c.virtual_clock = true;
+    c.hold_output = false;
     return c;
 }
 
