@@ -238,18 +238,47 @@ TEST(Streams, InvalidMacroblockTypeLosesOnlyTheRestOfItsSlice) {
 // decoded: the macroblocks the slice loop never reached in the damaged picture's first
 // row keep what the row buffers held, the last row of the picture before, as on one
 // thread.
-TEST(Streams, TheFirstRowAfterTheWorkersPicturesKeepsTheirLastRow) {
-    constexpr int kW = 160, kH = 160, kCols = kW / 16, kRows = kH / 16;  // 100 macroblocks
-    Writer w;
-    w.sequence_header(kW, kH);
+// 160x160 pictures (100 macroblocks, a slice a row), large enough for the worker threads.
+constexpr int kWideW = 160, kWideH = 160, kCols = kWideW / 16, kRows = kWideH / 16;
+
+// Two whole I pictures, macroblock (row, col) of picture p valued value(p, row, col).
+void two_whole_pictures(Writer& w, const std::function<int(int, int, int)>& value) {
+    w.sequence_header(kWideW, kWideH);
     w.gop();
     for (int picture = 0; picture < 2; ++picture) {
         w.start(1);
         for (int row = 0; row < kRows; ++row) {
             w.new_slice(row + 1);
-            for (int k = 0; k < kCols; ++k) w.intra(1, "1", 20 + 20 * picture + row * 10 + k);
+            for (int k = 0; k < kCols; ++k) w.intra(1, "1", value(picture, row, k));
         }
     }
+}
+
+// The stream ended, its bytes in `stream`, and decoded on one thread, without a fatal error.
+DecodedRun decode_on_one_thread(Writer& w, std::vector<uint8_t>& stream) {
+    w.sequence_end();
+    stream = w.finish();
+    DecodeOptions o;
+    o.threads = 1;
+    DecodedRun one = decode_stream(stream, o);
+    EXPECT_FALSE(one.fatal) << one.fatal_message;
+    return one;
+}
+
+// The stream decoded on 2 and 4 threads as on one (`one`).
+void expect_same_on_workers(const std::vector<uint8_t>& stream, const DecodedRun& one) {
+    DecodeOptions o;
+    for (int threads : {2, 4}) {
+        o.threads = threads;
+        const DecodedRun many = decode_stream(stream, o);
+        EXPECT_TRUE(one.pictures == many.pictures) << threads << " threads";
+        EXPECT_EQ(one.out, many.out) << threads << " threads";
+    }
+}
+
+TEST(Streams, TheFirstRowAfterTheWorkersPicturesKeepsTheirLastRow) {
+    Writer w;
+    two_whole_pictures(w, [](int picture, int row, int col) { return 20 + 20 * picture + row * 10 + col; });
     w.start(1);
     w.new_slice(1);
     w.intra(1, "1", 60);
@@ -258,23 +287,56 @@ TEST(Streams, TheFirstRowAfterTheWorkersPicturesKeepsTheirLastRow) {
     w.new_slice(1);  // resumes at MB3 of the same row
     w.intra(4, "1", 90);
     for (int k = 4; k < kCols * kRows; ++k) w.intra(1, "1", 120);
-    w.sequence_end();
-    const std::vector<uint8_t> stream = w.finish();
-    DecodeOptions o;
-    o.threads = 1;
-    const DecodedRun one = decode_stream(stream, o);
-    ASSERT_FALSE(one.fatal) << one.fatal_message;
+    std::vector<uint8_t> stream;
+    const DecodedRun one = decode_on_one_thread(w, stream);
     ASSERT_EQ(one.pictures.size(), 3u);
     // Macroblocks 1 and 2 of the first row show the second picture's last row there.
     const uint8_t* first_row = one.pictures[2].data();
     EXPECT_EQ(first_row[16], uint8_t(20 + 20 + (kRows - 1) * 10 + 1));
     EXPECT_EQ(first_row[32], uint8_t(20 + 20 + (kRows - 1) * 10 + 2));
-    for (int threads : {2, 4}) {
-        o.threads = threads;
-        const DecodedRun many = decode_stream(stream, o);
-        EXPECT_TRUE(one.pictures == many.pictures) << threads << " threads";
-        EXPECT_EQ(one.out, many.out) << threads << " threads";
+    expect_same_on_workers(stream, one);
+}
+
+// A damaged anchor's store: in a row the slice loop finishes, a macroblock it never reached
+// shows the row buffers' column, the same picture's row above (row 2's columns 4 and 5
+// below); a row it never finishes (row 5, whose first three macroblocks came) keeps what
+// the store held, the picture two anchors back. On one thread and on workers (which leave
+// a damaged picture to the slice loop).
+TEST(Streams, AnAnchorsUnreachedMacroblocksShowWhatTheRowBuffersHeld) {
+    auto value = [](int picture, int row, int col) { return 10 + 60 * picture + 5 * row + (col & 1); };
+    Writer w;
+    two_whole_pictures(w, value);
+    w.start(1);
+    for (int row = 0; row < kRows; ++row) {
+        if (row == 6) continue;  // row 5's slice runs on into it, and breaks there
+        w.new_slice(row + 1);
+        if (row == 2) {
+            for (int k = 0; k < 4; ++k) w.intra(1, "1", value(2, row, k));
+            w.mba_inc(1);
+            w.bits("00");    // invalid I macroblock type: the rest of the slice is lost
+            w.new_slice(3);  // resumes at column 6 of the same row
+            w.intra(7, "1", value(2, row, 6));
+            for (int k = 7; k < kCols; ++k) w.intra(1, "1", value(2, row, k));
+        } else if (row == 5) {
+            for (int k = 0; k < 3; ++k) w.intra(1, "1", value(2, row, k));
+            w.mba_inc(1);
+            w.bits("00");
+        } else {
+            for (int k = 0; k < kCols; ++k) w.intra(1, "1", value(2, row, k));
+        }
     }
+    std::vector<uint8_t> stream;
+    const DecodedRun one = decode_on_one_thread(w, stream);
+    ASSERT_EQ(one.pictures.size(), 3u);
+    const std::vector<uint8_t>& third = one.pictures[2];
+    auto at = [&](int row, int col) { return int(third[size_t(16 * row * kWideW + 16 * col)]); };
+    for (int col = 0; col < kCols; ++col) {
+        EXPECT_EQ(at(2, col), value(2, col == 4 || col == 5 ? 1 : 2, col)) << col;
+        EXPECT_EQ(at(5, col), value(0, 5, col)) << col;
+        EXPECT_EQ(at(6, col), value(0, 6, col)) << col;
+        EXPECT_EQ(at(7, col), value(2, 7, col)) << col;
+    }
+    expect_same_on_workers(stream, one);
 }
 
 TEST(Streams, PictureEndingEarlyIsPrematureAndItsRowsAreNotShown) {
