@@ -1,5 +1,7 @@
 #include "pc/virtual_pc.h"
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <unistd.h>
 #include <stdexcept>
 #include <vector>
@@ -310,6 +312,14 @@ void Machine::wait_for_input() {
 void Machine::idle() {
     dos_->release_output();
     clock_->idle();
+}
+
+void Machine::note(const char* format, ...) {
+    dos_->release_output();
+    va_list args;
+    va_start(args, format);
+    vdprintf(config_.err_fd, format, args);
+    va_end(args);
 }
 
 void Machine::shutdown() {

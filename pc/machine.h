@@ -147,6 +147,9 @@ protected:
     // The program waits: standard output held back goes out, and the CPU is given back
     // (Clock::idle).
     void idle();
+    // A message of the machine's own ("pcrun: ...") on standard error, after the
+    // program's standard output held back so far.
+    [[gnu::format(printf, 2, 3)]] void note(const char* format, ...);
     // Polls in a row after which each further poll idles.
     static constexpr uint32_t kBusyPolls = 64;
     // Machine time of nothing but polls, with no input left to come, after which the

@@ -29,6 +29,7 @@ public:
     using Machine::file_call;
     using Machine::wait_for_input;
     using Machine::idle;
+    using Machine::note;
     using Machine::kBusyPolls;
     using Machine::kStuckWaitUs;
 

@@ -59,9 +59,7 @@ void Host::open(int width, int height) {
     impl_->no_window = true;  // headless from now on
     // Pictures that no one will see: say so, once, on standard error.
     if (why.empty()) why = "the display refused it";
-    std::string line = "pcrun: no window (" + why + "): running without a display\n";
-    int fd = c.err_fd;
-    if (fd >= 0 && ::write(fd, line.data(), line.size()) < 0) return;
+    impl_->m.note("pcrun: no window (%s): running without a display\n", why.c_str());
 }
 
 void Host::close() { impl_->window.reset(); }

@@ -11,7 +11,6 @@
 namespace pc {
 
 void write_screenshot(VirtualPc& m, const std::string& program) {
-    int err = m.config().err_fd;
     Frame frame = m.video().screen();
     if (frame.empty()) return;  // text mode: there is no window to take
     std::string stem = program.empty() ? "pcrun" : program;
@@ -27,13 +26,13 @@ void write_screenshot(VirtualPc& m, const std::string& program) {
         }
         ::close(fd);
         if (write_png(name, frame)) {
-            dprintf(err, "pcrun: screenshot written to %s\n", name);
+            m.note("pcrun: screenshot written to %s\n", name);
             return;
         }
         ::unlink(name);
         break;
     }
-    dprintf(err, "pcrun: cannot write a screenshot in the current directory\n");
+    m.note("pcrun: cannot write a screenshot in the current directory\n");
 }
 
 }  // namespace pc

@@ -51,7 +51,7 @@ void Sound::start(uint32_t rate, int channels, bool device) {
             left -= n;
         }
         if (!ok) {
-            dprintf(c.err_fd, "pcrun: cannot write %s\n", c.record_audio.c_str());
+            m_.note("pcrun: cannot write %s\n", c.record_audio.c_str());
             wav_.reset();
         }
     }
@@ -59,14 +59,14 @@ void Sound::start(uint32_t rate, int channels, bool device) {
     if (device && !c.no_sound && !c.virtual_clock) {
         std::string why;
         device_ = SoundDevice::open(rate_, channels_, why);
-        if (!device_) dprintf(c.err_fd, "pcrun: no sound: %s\n", why.c_str());
+        if (!device_) m_.note("pcrun: no sound: %s\n", why.c_str());
         else keep_device_fed();
     }
 }
 
 void Sound::output(const int16_t* samples, size_t count) {
     if (wav_ && !wav_->write(samples, count)) {
-        dprintf(m_.config().err_fd, "pcrun: cannot write %s\n", m_.config().record_audio.c_str());
+        m_.note("pcrun: cannot write %s\n", m_.config().record_audio.c_str());
         wav_.reset();
     }
     if (device_) {
@@ -158,7 +158,7 @@ void Sound::shutdown() {
     play_to(frame_at(m_.clock().peek_us()));
     done_ = true;
     device_.reset();
-    if (wav_ && !wav_->close()) dprintf(c.err_fd, "pcrun: cannot write %s\n", c.record_audio.c_str());
+    if (wav_ && !wav_->close()) m_.note("pcrun: cannot write %s\n", c.record_audio.c_str());
     wav_.reset();
 }
 

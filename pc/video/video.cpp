@@ -59,6 +59,7 @@ struct Video::Impl {
         if (!is_graphics(*s.mode) || !s.refresh_on || !taking()) return;
         if (!recorded.update(s)) return;
         last = screen();
+        s.m.dos().release_output();  // before what the recorder may say of a failed write
         recorder.add(last, s.m.clock().peek_us());
     }
 

@@ -68,6 +68,7 @@ TEST(HeldOutput, GoesOutBeforeWhatComesAfterIt) {
         {"nothing yet", [](Held&) {}, ""},
         {"more of it", [](Held& h) { h.m.dos().print_string("b$"); }, ""},
         {"standard error", [](Held& h) { ASSERT_TRUE(h.m.dos().write(2, "E", 1).ok()); }, "aE"},
+        {"a message of the machine's", [](Held& h) { h.m.note("pcrun: %s", "N"); }, "apcrun: N"},
         {"a file call", [](Held& h) { h.m.dos().close(7); }, "a"},
         {"a wait", [](Held& h) { h.m.wait_until_us(h.m.time_us() + 10, h.m.time_us()); }, "a"},
         {"a wait for a key", [](Held& h) { h.m.wait_for_input(); }, "a"},
