@@ -14,6 +14,8 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 TORVO="$(cd "$BUILD/bin" 2>/dev/null && pwd)/torvo"
 PCRUN="$(cd "$BUILD/bin" 2>/dev/null && pwd)/pcrun"
 [ -x "$TORVO" ] && [ -x "$PCRUN" ] || { echo "no $TORVO or $PCRUN: build first" >&2; exit 2; }
+cmake --build "$BUILD" --target host_probe >/dev/null || exit 2
+PROBE="$(cd "$BUILD/bin" && pwd)/host_probe"
 # The one-core rows run TORVO on a machine of one worker thread, the many-core rows on
 # one of every core.
 TORVO1="'$PCRUN' --headless --threads 1 -- torvo"
@@ -135,6 +137,7 @@ check_luma() {
 
 echo "TORVO vs peers on one core: $RUNS paired runs each after a warm-up, $(nproc) cores," \
     "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
+"$PROBE" stalls 1
 threads=$(max_threads "$(command_of ff-y vga.m1v)")
 printf '%-40s %s  goal: 1 %s\n' "ffmpeg one-core rows: threads" "$threads" "$([ "$threads" = 1 ] && echo PASS || echo FAIL)"
 [ "$threads" = 1 ] || status=1
@@ -153,6 +156,9 @@ done
 echo "TORVO on every core: $(nproc) cores shared with other work (load average $(cut -d' ' -f1-3 /proc/loadavg))," \
     "ffmpeg on its own threads"
 for s in sif vga pal hd low high; do
+    # What the host leaves of every core just then: a batch of pictures waits for its
+    # last slice, and a stalled thread holds one.
+    "$PROBE" stalls 0.5
     case $s in
     sif | low) row "$s" every-null mpeg2dec 0.5 ;;
     pal | hd | high) row "$s" every-null mpeg2dec 0.25 ;;
