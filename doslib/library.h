@@ -107,6 +107,11 @@ void timer_normal_mode(Library& lib);
 // High byte: low byte of the BIOS tick count; low byte: high byte of the elapsed count.
 // Units of 256 timer clocks; wraps every 256 ticks.
 uint16_t read_timer(Library& lib);
+// Microseconds in `units` of read_timer's units.
+uint64_t timer_units_us(uint64_t units);
+// A wait on read_timer ends in `units` of its units: the machine may sleep until shortly
+// before (the DOS build spun the whole time).
+void expect_timer(Library& lib, uint16_t units);
 
 // ---- Display checks ----
 

@@ -8,6 +8,7 @@ namespace doslib {
 
 namespace {
 constexpr uint16_t kCounter0 = 0x40, kControl = 0x43;
+constexpr uint64_t kTimerHz = 1193182;  // the chip's input clock
 
 void program_counter0(Library& lib, uint8_t control) {
     lib.machine.out8(kControl, control);
@@ -29,5 +30,9 @@ uint16_t read_timer(Library& lib) {
     uint16_t elapsed = uint16_t(0x10000 - count);
     return uint16_t(((ticks & 0xFF) << 8) | (elapsed >> 8));
 }
+
+uint64_t timer_units_us(uint64_t units) { return units * 256 * 1000000 / kTimerHz; }
+
+void expect_timer(Library& lib, uint16_t units) { lib.machine.expect_in_us(timer_units_us(units)); }
 
 }  // namespace doslib

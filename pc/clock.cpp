@@ -28,6 +28,13 @@ void Clock::idle() {
     nanosleep(&ts, nullptr);
 }
 
+void Clock::rest(uint64_t us) {
+    if (virtual_ || us == 0) return;
+    ++idles_;
+    timespec ts{time_t(us / 1000000), long(us % 1000000 * 1000)};
+    nanosleep(&ts, nullptr);
+}
+
 void Clock::poll() {
     if (virtual_) virtual_us_ += kReadStepUs;
 }

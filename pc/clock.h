@@ -18,6 +18,9 @@ public:
     // a virtual clock moves on by kIdleStepUs, a real one gives the CPU back for
     // kIdleSleepUs.
     void idle();
+    // A real clock gives the CPU back for `us` in one sleep; a virtual one is left as it
+    // is (its time moves only as the program reads and polls).
+    void rest(uint64_t us);
     // A poll of the keyboard or mouse: a virtual clock moves on by kReadStepUs.
     void poll();
     // Moves a virtual clock on (tests, and waits for scripted input); a real one ignores it.

@@ -250,10 +250,20 @@ uint64_t Machine::now_us() { return clock_->now_us(); }
 
 uint64_t Machine::wait_until_us(uint64_t due, uint64_t now) {
     while (now < due) {
-        idle();
+        if (clock_->is_virtual()) idle();
+        else expect_in_us(due - now);
         now = clock_->now_us();
     }
     return now;
+}
+
+void Machine::expect_in_us(uint64_t us) {
+    if (clock_->is_virtual()) return;
+    const uint64_t now = clock_->peek_us();
+    spin_until_us_ = std::max(spin_until_us_, now + us + kSpinUs);
+    if (us <= kSpinUs) return;
+    dos_->release_output();
+    clock_->rest(std::min(us - kSpinUs, kRestUs));
 }
 
 void Machine::deliver_script() {
@@ -290,7 +300,7 @@ void Machine::file_call(bool standard_output) {
 void Machine::poll_input() {
     clock_->poll();
     if (polls_in_a_row_++ == 0) polls_since_us_ = clock_->peek_us();
-    if (polls_in_a_row_ > kBusyPolls) idle();
+    if (polls_in_a_row_ > kBusyPolls && clock_->peek_us() >= spin_until_us_) idle();
     service();
     // A program that does nothing but wait for input that can no longer come would
     // wait for ever: after kStuckWaitUs of it, it gets the Esc a user would press.

@@ -102,8 +102,16 @@ public:
     // moves on at every reading).
     uint64_t now_us();
     // A busy wait until machine time `due`, given `now`, the time read last: the CPU
-    // given back between readings. Returns the time read last.
+    // given back between readings (on a real clock as expect_in_us says). Returns the
+    // time read last.
     uint64_t wait_until_us(uint64_t due, uint64_t now);
+    // What a busy wait polls for comes in about `us`. On a real clock the machine
+    // sleeps until kSpinUs before it, in rests of at most kRestUs, and the polls up to
+    // kSpinUs after it spin without giving the CPU back: the moment is seen when it
+    // comes, where a host that wakes a sleeper late (by milliseconds, on a busy one)
+    // would show it late. Nothing on a virtual clock.
+    void expect_in_us(uint64_t us);
+    static constexpr uint64_t kSpinUs = 1500, kRestUs = 5000;
 
     // Brings host input (terminal, window, SIGINT, scripted events) into the machine.
     // Every call above that can observe input or time does this itself; a program calls
@@ -180,6 +188,7 @@ private:
     size_t next_event_ = 0;
     uint32_t polls_in_a_row_ = 0;
     uint64_t polls_since_us_ = 0;  // machine time when the current run of polls began
+    uint64_t spin_until_us_ = 0;   // polls before this machine time do not idle
     bool running_ = true;
     void deliver_script();
     void refresh_ticks(bool reading);

@@ -14,7 +14,6 @@ constexpr uint32_t kHeaderBytes = 65535;
 constexpr uint32_t kMaxTrackBytes = 256u << 20;  // about 25 minutes of 44.1 kHz 16-bit stereo
 constexpr uint32_t kIndexPiece = 65536;
 constexpr uint16_t kPcm = 1;
-constexpr uint64_t kTimerHz = 1193182;
 
 uint32_t even(uint32_t n) { return n + (n & 1); }
 
@@ -255,7 +254,7 @@ void audio_frame_shown(Context& c) {
     PlayerState& p = c.player;
     if (!t.playable || p.paused) return;
     uint64_t now = c.machine.time_us();
-    uint64_t period_us = uint64_t(p.frame_period) * 256 * 1000000 / kTimerHz;
+    uint64_t period_us = doslib::timer_units_us(p.frame_period);
     uint64_t k = p.frame_number;
     if (k == 0 || !t.sounding) {  // a pass starts, or the play resumes
         c.machine.sound_stop();

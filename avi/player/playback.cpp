@@ -69,10 +69,12 @@ void wait_frame_time(Context& c) {
         if (p.frame_period >= kPollingPeriod) poll_controls(c);
         if (lib.status != doslib::kAllWell) return;
         now = doslib::read_timer(lib);
-        if (uint16_t(now - p.time_base) >= p.frame_period) {
+        const uint16_t waited = uint16_t(now - p.time_base);
+        if (waited >= p.frame_period) {
             due = true;
             break;
         }
+        doslib::expect_timer(lib, uint16_t(p.frame_period - waited));
     }
     p.skip_next_wait = false;
     // The stamp that ended the wait is the new base: a second reading would only add

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include "pc/clock.h"
 #include "pc/virtual_pc.h"
 #include "pc/timer.h"
@@ -132,6 +133,54 @@ TEST(BusyWait, EachReadingOfTheClockIsOnePoll) {
         for (uint64_t i = 0; i < kReadings; ++i) r.read(m);
         EXPECT_EQ(m.clock().idles() - before, kReadings - pc::VirtualPc::kBusyPolls) << r.name;
     }
+}
+
+// A wait that says when its moment comes sleeps towards it in a few rests, then polls
+// without idling up to kSpinUs past it, so that the moment is seen as it comes.
+TEST(BusyWait, AnExpectedMomentIsRestedTowardsThenPolledWithoutIdling) {
+    using pc::VirtualPc;
+    struct Case {
+        const char* name;
+        bool virtual_clock;
+        uint64_t expect_us;   // told to the machine before the polls
+        uint64_t later_us;    // slept on the host after it, before the polls
+        uint64_t rests;       // idles the telling took
+        bool polls_idle;      // the polls after it idle as a busy wait's do
+    };
+    const Case cases[] = {
+        {"far off: one rest, then spinning", false, 1'000'000, 0, 1, false},
+        {"within kSpinUs: no rest", false, VirtualPc::kSpinUs, 0, 0, false},
+        {"passed more than kSpinUs ago", false, 0, 2 * VirtualPc::kSpinUs, 0, true},
+        {"on a virtual clock: nothing", true, 1'000'000, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        pc_test::Captured cap;
+        VirtualPc m(cap.config(c.virtual_clock));
+        const uint64_t t0 = m.clock().peek_us(), before = m.clock().idles();
+        m.expect_in_us(c.expect_us);
+        EXPECT_EQ(m.clock().idles() - before, c.rests) << c.name;
+        if (c.virtual_clock) {
+            EXPECT_EQ(m.clock().peek_us(), t0) << c.name;
+        }
+        if (c.later_us) usleep(useconds_t(c.later_us));
+        const uint64_t polled = m.clock().idles();
+        for (int i = 0; i < 200; ++i) latch(m);
+        if (c.polls_idle) {
+            EXPECT_GE(m.clock().idles() - polled, 100u) << c.name;
+        } else {
+            EXPECT_EQ(m.clock().idles() - polled, 0u) << c.name;
+        }
+    }
+}
+
+// The machine's own timed wait rests in pieces of kRestUs, not a sleep per reading.
+TEST(BusyWait, ATimedWaitRestsInFewPieces) {
+    pc_test::Captured cap;
+    pc::VirtualPc m(cap.config(false));
+    constexpr uint64_t kWaitUs = 20000;
+    const uint64_t before = m.clock().idles(), now = m.now_us();
+    EXPECT_GE(m.wait_until_us(now + kWaitUs, now), now + kWaitUs);
+    EXPECT_LE(m.clock().idles() - before, kWaitUs / pc::VirtualPc::kRestUs + 2);
 }
 
 }  // namespace
