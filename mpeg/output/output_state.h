@@ -3,9 +3,33 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace torvo {
+
+// An allocator whose elements are left as they are when a vector grows: the raw file's
+// buffer grows by a line that is then made in place.
+template <class T>
+struct Uninitialised : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = Uninitialised<U>;
+    };
+    Uninitialised() = default;
+    template <class U>
+    Uninitialised(const Uninitialised<U>&) {}
+    template <class U>
+    void construct(U* p) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 struct OutputState {
     std::array<uint8_t, 768> palette{};    // red, green, blue per entry, 0-255
@@ -14,7 +38,9 @@ struct OutputState {
     // Raw file writer. Bytes are counted rather than asked of the file, so that a pipe
     // or /dev/null works as an output.
     int32_t raw_file = -1;                 // DOS handle, set when the file is created
-    std::vector<uint8_t> out_buf;          // pending bytes, at most kOutBufSize
+    std::vector<uint8_t, Uninitialised<uint8_t>> out_buf;  // pending bytes, at most kOutBufSize
+    bool room_taken = false;                // its bytes from room_at are a line out_room gave
+    size_t room_at = 0;
     uint64_t bytes_written = 0;            // bytes handed to the file so far
     // The raw file is the NUL device: without a screen its lines are not made, and no
     // byte is written or padded.

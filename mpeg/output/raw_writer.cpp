@@ -9,6 +9,13 @@ namespace torvo {
 
 namespace {
 
+// A line begun in out_room and never made (the run ended inside it) does not go out.
+void drop_unmade_line(OutputState& o) {
+    if (!o.room_taken) return;
+    o.out_buf.resize(std::min(o.room_at, o.out_buf.size()));
+    o.room_taken = false;
+}
+
 // Where a raw file of `length` bytes ends when cut back to its header and whole frames
 // (`length` itself while it holds no more than the header).
 uint64_t whole_frames_end(Context& c, uint64_t length) {
@@ -54,6 +61,7 @@ void end_at_whole_frame(Context& c, uint64_t length) {
 void close_raw_file_at_whole_frame(Context& c) {
     OutputState& o = c.output;
     if (o.raw_file < 0) return;
+    drop_unmade_line(o);
     uint64_t end = whole_frames_end(c, o.bytes_written + o.out_buf.size());
     try {
         if (end >= o.bytes_written) {
@@ -88,6 +96,7 @@ void write_out(Context& c, const uint8_t* bytes, uint32_t count) {
 
 void flush_out_buf(Context& c) {
     OutputState& o = c.output;
+    drop_unmade_line(o);
     if (o.out_buf.empty()) return;
     write_out(c, o.out_buf.data(), uint32_t(o.out_buf.size()));
     o.out_buf.clear();
@@ -106,11 +115,32 @@ void out_bytes(Context& c, const uint8_t* bytes, size_t count) {
         }
         if (o.out_buf.capacity() < kOutBufSize) o.out_buf.reserve(kOutBufSize);
         size_t n = std::min(count, kOutBufSize - o.out_buf.size());
-        o.out_buf.insert(o.out_buf.end(), bytes, bytes + n);
+        const size_t at = o.out_buf.size();
+        o.out_buf.resize(at + n);
+        std::memcpy(o.out_buf.data() + at, bytes, n);
         bytes += n;
         count -= n;
         if (o.out_buf.size() == kOutBufSize) flush_out_buf(c);
     }
+}
+
+uint8_t* out_room(Context& c, size_t count) {
+    OutputState& o = c.output;
+    if (o.room_taken || o.discard || o.raw_file < 0 || o.out_buf.size() + count > kOutBufSize) return nullptr;
+    if (o.out_buf.capacity() < kOutBufSize) o.out_buf.reserve(kOutBufSize);
+    const size_t at = o.out_buf.size();
+    o.out_buf.resize(at + count);
+    o.room_taken = true;
+    o.room_at = at;
+    return o.out_buf.data() + at;
+}
+
+bool out_made(Context& c, const uint8_t* line) {
+    OutputState& o = c.output;
+    if (!o.room_taken || line != o.out_buf.data() + o.room_at) return false;
+    o.room_taken = false;
+    if (o.out_buf.size() == kOutBufSize) flush_out_buf(c);
+    return true;
 }
 
 void out_byte(Context& c, uint8_t byte) { out_bytes(c, &byte, 1); }

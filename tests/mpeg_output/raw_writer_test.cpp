@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include "harness.h"
+#include "mpeg/output/methods.h"
 #include "mpeg/output/output.h"
+#include "mpeg/output/raw_writer.h"
 #include "mpeg/player/console.h"
 #include "pc/virtual_pc.h"
 
@@ -28,6 +30,56 @@ TEST(RawWriter, BytesArriveInOrderAcrossBufferFlushes) {
     for (size_t i = 1000; i < 1010; ++i) torvo::out_byte(h.c, data[i]);
     torvo::out_bytes(h.c, data.data() + 1010, data.size() - 1010);
     EXPECT_EQ(h.bytes(), data);
+}
+
+// A line made in place in the buffer (begin_line, emit_line) goes out as one copied in
+// with out_bytes: the same bytes, and the buffer written at the same points, so that a
+// disk that fills up does so at the same write.
+TEST(RawWriter, LinesMadeInPlaceGoOutAsCopiedOnesDo) {
+    const size_t lengths[] = {1000, 2048, torvo::kOutBufSize, torvo::kOutBufSize + 5};
+    for (size_t length : lengths) {
+        OutputHarness made, copied;
+        std::vector<uint8_t> line(length);
+        std::vector<size_t> pending_made, pending_copied;
+        for (int k = 0; k < 150; ++k) {
+            for (size_t i = 0; i < length; ++i) line[i] = uint8_t(i * 7 + k);
+            // Now and then a line converted elsewhere (a line ahead) comes between them.
+            if (k % 10 == 5) torvo::emit_line(made.c, line.data(), length, k);
+            uint8_t* room = torvo::begin_line(made.c, length);
+            std::copy(line.begin(), line.end(), room);
+            torvo::emit_line(made.c, room, length, k);
+            if (k % 10 == 5) torvo::out_bytes(copied.c, line.data(), length);
+            torvo::out_bytes(copied.c, line.data(), length);
+            pending_made.push_back(made.c.output.out_buf.size());
+            pending_copied.push_back(copied.c.output.out_buf.size());
+        }
+        EXPECT_EQ(pending_made, pending_copied) << length;
+        EXPECT_EQ(made.bytes(), copied.bytes()) << length;
+    }
+}
+
+// A run that ends while a line is being made in the buffer (a Ctrl-Break) keeps the
+// header and the whole frames before it: the line's room holds no picture yet.
+TEST(RawWriter, ALineBegunAndNotMadeStaysOutOfTheFile) {
+    struct Case { int lines_a_frame; size_t frames_kept; };
+    for (const Case k : {Case{1, 1}, Case{2, 0}}) {
+        OutputHarness h;
+        h.c.settings.dither = torvo::Dither::truecolor;
+        h.c.stream.stream_params.horizontal_size = 4;  // lines of 12 bytes
+        h.c.stream.stream_params.vertical_size = int16_t(k.lines_a_frame);
+        torvo::write_raw_header(h.c, 4, uint16_t(k.lines_a_frame), true);
+        uint8_t* first = torvo::begin_line(h.c, 12);
+        std::fill(first, first + 12, uint8_t(0x11));
+        torvo::emit_line(h.c, first, 12, 0);
+        uint8_t* second = torvo::begin_line(h.c, 12);
+        std::fill(second, second + 12, uint8_t(0x22));  // not yet handed to emit_line
+        torvo::close_raw_file_at_whole_frame(h.c);
+        std::ifstream f(h.path, std::ios::binary);
+        std::vector<uint8_t> file{std::istreambuf_iterator<char>(f), {}};
+        const size_t frame = 12 * size_t(k.lines_a_frame);
+        ASSERT_EQ(file.size(), 32 + k.frames_kept * frame) << k.lines_a_frame;
+        EXPECT_EQ(std::vector<uint8_t>(file.begin() + 32, file.end()), std::vector<uint8_t>(k.frames_kept * frame, 0x11));
+    }
 }
 
 // Frame size 84480 (352x240), header 800: the remainder of a partial frame is 40h.
