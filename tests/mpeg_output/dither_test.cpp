@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include "harness.h"
 
@@ -195,6 +196,31 @@ TEST(TrueColour, ExamplePixels) {
             EXPECT_EQ(b[size_t(3 * x + 1)], k.g) << k.y << " " << k.cb << " " << k.cr;
             EXPECT_EQ(b[size_t(3 * x + 2)], k.r) << k.y << " " << k.cb << " " << k.cr;
         }
+    }
+}
+
+// Every pixel of lines of every width up to 100 (the vector paths take 16 and 32 pixels
+// at a time and the line's end apart) follows the formula, and nothing is written past
+// the line.
+TEST(TrueColour, EveryPixelOfEveryWidthFollowsTheFormula) {
+    OutputHarness h;
+    auto clip = [](int v) { return uint8_t(std::clamp(v, 0, 255)); };
+    for (int width = 1; width <= 100; ++width) {
+        FlatRows rows(width + 1, 0, 0, 0);
+        for (size_t i = 0; i < rows.y.size(); ++i) rows.y[i] = uint8_t(i * 37 + width);
+        for (size_t i = 0; i < rows.u.size(); ++i) rows.u[i] = uint8_t(i * 91 + 3), rows.v[i] = uint8_t(i * 53 + 200);
+        rows.src.width = width;
+        std::vector<uint8_t> out(size_t(3 * width) + 16, 0xAA);
+        torvo::truecolor_line(h.c, rows.src, 0, 0, out.data());
+        for (int x = 0; x < width; ++x) {
+            const int y = rows.y[size_t(x)], cb = rows.u[size_t(x / 2)] - 128, cr = rows.v[size_t(x / 2)] - 128;
+            const int16_t r = int16_t((179 * cr + 64) >> 7), g = int16_t((44 * cb + 91 * cr + 64) >> 7),
+                          b = int16_t((227 * cb + 64) >> 7);
+            ASSERT_EQ(out[size_t(3 * x)], clip(y + b)) << width << " at " << x;
+            ASSERT_EQ(out[size_t(3 * x + 1)], clip(y - g)) << width << " at " << x;
+            ASSERT_EQ(out[size_t(3 * x + 2)], clip(y + r)) << width << " at " << x;
+        }
+        for (size_t i = size_t(3 * width); i < out.size(); ++i) ASSERT_EQ(out[i], 0xAA) << width << " wrote past the line";
     }
 }
 
