@@ -2,8 +2,8 @@
 // then reconstruction into the row buffers and the end of each macroblock row.
 #include <algorithm>
 #include <cstring>
+#include "mpeg/decode/code_bits.h"
 #include "mpeg/decode/reconstruct.h"
-#include "mpeg/decode/vlc_tables.h"
 #include "mpeg/player/console.h"
 #include "mpeg/simd.h"
 #include "mpeg/stream/bitreader.h"
@@ -31,22 +31,37 @@ inline void clear_block(int16_t* block) {
 // least one set): blocks are decoded and stored in the order 0 to 5.
 inline int first_block(unsigned coded) { return __builtin_clz(coded) - 26; }
 
+// A motion vector's two codes and residuals into codes; false when a code was invalid.
+template <class Bits>
+bool read_vector_codes(Context& c, Bits& b, int r_size, int16_t (&codes)[4]) {
+    for (int k = 0; k < 4; k += 2) {
+        codes[k] = motion_code(c, b);
+        if (c.decoder.decode_error) return false;
+        codes[k + 1] = (r_size > 0 && codes[k] != 0) ? int16_t(b.get(r_size)) : int16_t(0);
+    }
+    return true;
+}
+
 // One motion vector (horizontal, then vertical) and its traces; false when a code was
 // invalid. dir names the direction in the traces: "forw" or "back".
 bool read_vector(Context& c, const char* dir, int r_size_code, int full, int16_t& pmv_h,
                  int16_t& pmv_v, int16_t& h, int16_t& v) {
-    DecoderState& d = c.decoder;
     // The forbidden f_code 0 (r_size -1) decodes as f_code 1.
     const int r_size = std::clamp(r_size_code, 0, 6);
     int16_t codes[4];
-    for (int k = 0; k < 2; ++k) {
-        int16_t code = get_motion_code(c);
-        if (d.decode_error) return false;
-        int16_t r = (r_size > 0 && code != 0) ? int16_t(getbits(c, r_size)) : int16_t(0);
-        codes[2 * k] = code;
-        codes[2 * k + 1] = r;
-        (k == 0 ? h : v) = recon_motion_vector(k == 0 ? pmv_h : pmv_v, r_size, code, r, full);
+    // Two codes and residuals take at most 34 bits.
+    bool read;
+    if (c.stream.nbits >= 34) {
+        WindowBits b(c);
+        read = read_vector_codes(c, b, r_size, codes);
+        b.done();
+    } else {
+        StreamBits b{c};
+        read = read_vector_codes(c, b, r_size, codes);
     }
+    if (!read) return false;
+    h = recon_motion_vector(pmv_h, r_size, codes[0], codes[1], full);
+    v = recon_motion_vector(pmv_v, r_size, codes[2], codes[3], full);
     if (c.settings.verbose > 3)
         out_printf(c, "   h_%s_code=%d, h_%s_r=%d, v_%s_code=%d, v_%s_r=%d\n", dir, codes[0], dir,
                    codes[1], dir, codes[2], dir, codes[3]);

@@ -66,7 +66,21 @@ void store_macroblock_prediction(const DecoderState& d, uint8_t* const dst[6], i
                                  int count = 1);
 
 // Macroblocks and picture rows.
-int16_t recon_motion_vector(int16_t& pred, int r_size, int motion_code, int motion_r, int full);
+// A motion vector from its predictor (updated), motion code and residual.
+inline int16_t recon_motion_vector(int16_t& pred, int r_size, int motion_code, int motion_r, int full) {
+    const int lim = 16 << r_size;
+    int v = pred;
+    if (motion_code > 0) {
+        v += ((motion_code - 1) << r_size) + motion_r + 1;
+        if (v >= lim) v -= 2 * lim;
+    } else if (motion_code < 0) {
+        v -= ((-motion_code - 1) << r_size) + motion_r + 1;
+        if (v < -lim) v += 2 * lim;
+    }
+    pred = int16_t(v);
+    return int16_t(pred << full);
+}
+
 bool decode_macroblock(Context& c, int mba_inc);  // false: the picture ended
 void put_block(const DecoderState& d, const int16_t* block, uint8_t* dst, int divisor);
 // A residual block added to the prediction stored at dst, clamped: the pixels that

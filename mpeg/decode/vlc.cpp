@@ -1,6 +1,7 @@
 // Variable-length code decoders of the macroblock and block layers: one peek, one
 // lookup, one consume per code. An invalid code prints its line (unless -q), sets
 // decode_error and returns the decoder's fixed value.
+#include "mpeg/decode/code_bits.h"
 #include "mpeg/decode/reconstruct.h"
 #include "mpeg/decode/vlc_tables.h"
 #include "mpeg/player/console.h"
@@ -8,13 +9,13 @@
 
 namespace torvo {
 
-namespace {
-
-int16_t invalid(Context& c, const char* message, int16_t value) {
+int16_t invalid_code(Context& c, const char* message, int16_t value) {
     if (!c.settings.quiet) out_printf(c, "%s", message);
     c.decoder.decode_error = 1;
     return value;
 }
+
+namespace {
 
 inline int16_t take(Context& c, vlc_pair p) {
     flushbits(c, p.length);
@@ -39,7 +40,7 @@ int16_t get_mba_inc(Context& c) {
             sum = int16_t(sum + 33);
             flushbits(c, 11);
         } else {
-            return invalid(c, "Invalid macroblock_address_increment code\n", 1);
+            return invalid_code(c, "Invalid macroblock_address_increment code\n", 1);
         }
     }
 }
@@ -47,38 +48,31 @@ int16_t get_mba_inc(Context& c) {
 int16_t get_mb_type_i(Context& c) {
     if (get1bit(c)) return 1;
     if (get1bit(c)) return 17;
-    return invalid(c, "Invalid macroblock_type code\n", 17);
+    return invalid_code(c, "Invalid macroblock_type code\n", 17);
 }
 
 int16_t get_mb_type_p(Context& c) {
     uint32_t v = showbits(c, 6);
     if (v >= 8) return take(c, mb_type_p_short[v >> 3]);
     if (v >= 1) return take(c, mb_type_p_long[v]);
-    return invalid(c, "Invalid macroblock_type code\n", 0);
+    return invalid_code(c, "Invalid macroblock_type code\n", 0);
 }
 
 int16_t get_mb_type_b(Context& c) {
     uint32_t v = showbits(c, 6);
     if (v >= 8) return take(c, mb_type_b_short[v >> 2]);
     if (v >= 1) return take(c, mb_type_b_long[v]);
-    return invalid(c, "Invalid macroblock_type code\n", 0);
+    return invalid_code(c, "Invalid macroblock_type code\n", 0);
 }
 
 int16_t get_mb_type_d(Context& c) {
     if (get1bit(c)) return 1;
-    return invalid(c, "Invalid macroblock_type code\n", 1);
+    return invalid_code(c, "Invalid macroblock_type code\n", 1);
 }
 
 int16_t get_motion_code(Context& c) {
-    if (get1bit(c)) return 0;
-    uint32_t v = showbits(c, 9);
-    vlc_pair p;
-    if (v >= 64) p = motion_short[v >> 6];
-    else if (v >= 24) p = motion_mid[v >> 3];
-    else if (v >= 12) p = motion_long[v - 12];
-    else return invalid(c, "Invalid motion_vector code\n", 0);
-    flushbits(c, p.length);
-    return get1bit(c) ? int16_t(-p.value) : int16_t(p.value);
+    StreamBits b{c};
+    return motion_code(c, b);
 }
 
 int16_t get_cbp(Context& c) {
@@ -86,7 +80,7 @@ int16_t get_cbp(Context& c) {
     if (v >= 128) return take(c, cbp_short[v >> 4]);
     if (v >= 8) return take(c, cbp_mid[v >> 1]);
     if (v >= 2) return take(c, cbp_long[v]);
-    return invalid(c, "Invalid coded_block_pattern code\n", 0);
+    return invalid_code(c, "Invalid coded_block_pattern code\n", 0);
 }
 
 namespace {
@@ -103,13 +97,13 @@ int16_t dc_differential(Context& c, vlc_pair p) {
 
 int16_t get_dc_diff_lum(Context& c) {
     vlc_pair p = dc_size_lum[showbits(c, 7)];
-    if (p.value < 0) return invalid(c, "Invalid Huffman code in DC lum. length\n", 0);
+    if (p.value < 0) return invalid_code(c, "Invalid Huffman code in DC lum. length\n", 0);
     return dc_differential(c, p);
 }
 
 int16_t get_dc_diff_chrom(Context& c) {
     vlc_pair p = dc_size_chrom[showbits(c, 8)];
-    if (p.value < 0) return invalid(c, "Invalid Huffman code in DC chrom. length\n", 0);
+    if (p.value < 0) return invalid_code(c, "Invalid Huffman code in DC chrom. length\n", 0);
     return dc_differential(c, p);
 }
 
@@ -126,7 +120,7 @@ void getAC_long(Context& c, int16_t& run, int16_t& level, int first) {
     else if (w >= 0x0010) e = ac_table_16[w];
     else e = AC_UNUSED;
     if (e == AC_UNUSED) {
-        invalid(c, "invalid Huffman code in getAC()\n", 0);
+        invalid_code(c, "invalid Huffman code in getAC()\n", 0);
         return;
     }
     flushbits(c, (e & 15) + 1);

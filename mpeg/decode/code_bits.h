@@ -1,0 +1,58 @@
+// Where a run of variable-length codes takes its bits from. StreamBits is the bit reader
+// itself, topped up after every code. WindowBits reads a copy of its window alone and
+// puts it back once: made only where the window holds every bit the codes can take, it
+// consumes the same bits and saves the top-up after each code.
+#pragma once
+#include <cstdint>
+#include "mpeg/decode/vlc_tables.h"
+#include "mpeg/stream/bitreader.h"
+
+namespace torvo {
+
+struct StreamBits {
+    Context& c;
+    uint32_t show(int n) const { return showbits(c, n); }
+    void skip(int n) { flushbits(c, n); }
+    uint32_t get(int n) { return getbits(c, n); }
+    uint32_t get1() { return get1bit(c); }
+};
+
+struct WindowBits {
+    Context& c;
+    uint64_t window;
+    int used = 0;
+    explicit WindowBits(Context& context) : c(context), window(context.stream.window) {}
+    uint32_t show(int n) const { return uint32_t(window >> (64 - n)); }
+    void skip(int n) { window <<= n, used += n; }
+    uint32_t get(int n) {
+        const uint32_t v = show(n);
+        skip(n);
+        return v;
+    }
+    uint32_t get1() { return get(1); }
+    // The bits taken so far consumed from the reader.
+    void done() {
+        c.stream.window = window;
+        c.stream.nbits -= used;
+        top_up(c);
+    }
+};
+
+// Reports an invalid code (unless -q) and sets decode_error; returns value.
+int16_t invalid_code(Context& c, const char* message, int16_t value);
+
+// A motion_code: at most 11 bits.
+template <class Bits>
+int16_t motion_code(Context& c, Bits& b) {
+    if (b.get1()) return 0;
+    const uint32_t v = b.show(9);
+    vlc_pair p;
+    if (v >= 64) p = motion_short[v >> 6];
+    else if (v >= 24) p = motion_mid[v >> 3];
+    else if (v >= 12) p = motion_long[v - 12];
+    else return invalid_code(c, "Invalid motion_vector code\n", 0);
+    b.skip(p.length);
+    return b.get1() ? int16_t(-p.value) : int16_t(p.value);
+}
+
+}  // namespace torvo
