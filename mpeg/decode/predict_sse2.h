@@ -12,33 +12,47 @@ inline __m128i load(const uint8_t* s) {
     else return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
 }
 
-// The four-sample average (a + b + c + d + 2) >> 2 of eight samples, formed in 16 bits.
-inline __m128i average4(__m128i a, __m128i b, __m128i c, __m128i d) {
-    __m128i sum = _mm_add_epi16(_mm_add_epi16(a, b), _mm_add_epi16(c, d));
-    return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(2)), 2);
-}
-
-// The N samples of one row, interpolated as their half flags say: pavgb is
-// (a + b + 1) >> 1; the four-sample average is formed in 16 bits.
+// The rows of N samples that one source gives, interpolated as its half flags say, in
+// turn. With V each row is averaged with the one below, which is carried to the next row
+// rather than read again. pavgb is (a + b + 1) >> 1; with H and V the four-sample average
+// (a + b + c + d + 2) >> 2, kept in 8 bits, is the average of the two rows' horizontal
+// averages less one where that rounded up once too often: where either row's pair
+// differed in the lowest bit and the two averages did too (exact for all samples).
 template <int N, int H, int V>
-inline __m128i row(const uint8_t* s, int stride) {
-    if constexpr (H && V) {
-        const __m128i zero = _mm_setzero_si128();
-        __m128i a = load<N>(s), b = load<N>(s + 1), c = load<N>(s + stride), d = load<N>(s + stride + 1);
-        __m128i lo = average4(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero),
-                              _mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(d, zero));
-        if constexpr (N == 8) return _mm_packus_epi16(lo, lo);
-        __m128i hi = average4(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero),
-                              _mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(d, zero));
-        return _mm_packus_epi16(lo, hi);
-    } else if constexpr (H) {
-        return _mm_avg_epu8(load<N>(s), load<N>(s + 1));
-    } else if constexpr (V) {
-        return _mm_avg_epu8(load<N>(s), load<N>(s + stride));
-    } else {
-        return load<N>(s);
+struct source_rows {
+    const uint8_t* s;
+    int stride;
+    __m128i above = _mm_setzero_si128(), above_odd = _mm_setzero_si128();
+
+    source_rows(const uint8_t* s, int stride) : s(s), stride(stride) {
+        if constexpr (V) above = across(s, above_odd);
     }
-}
+    // A row, or with H the average of each sample and the next, with odd the bits in which
+    // they differ.
+    static __m128i across(const uint8_t* p, __m128i& odd) {
+        if constexpr (!H) return load<N>(p);
+        const __m128i a = load<N>(p), b = load<N>(p + 1);
+        odd = _mm_xor_si128(a, b);
+        return _mm_avg_epu8(a, b);
+    }
+    __m128i next() {
+        __m128i odd = _mm_setzero_si128();
+        if constexpr (!V) {
+            const __m128i row = across(s, odd);
+            s += stride;
+            return row;
+        }
+        s += stride;
+        const __m128i below = across(s, odd);
+        __m128i row = _mm_avg_epu8(above, below);
+        if constexpr (H) {
+            const __m128i twice = _mm_and_si128(_mm_or_si128(above_odd, odd), _mm_xor_si128(above, below));
+            row = _mm_sub_epi8(row, _mm_and_si128(twice, _mm_set1_epi8(1)));
+        }
+        above = below, above_odd = odd;
+        return row;
+    }
+};
 
 // block[k] += p[k] - 128 for the eight 16-bit values of one block row.
 inline void add_row(int16_t* block, __m128i p8) {
@@ -57,14 +71,16 @@ inline void put_row(target& t, int r, __m128i p) {
 
 template <int N, int H, int V, bool Store>
 void predict_one(target t, const uint8_t* __restrict s, int stride) {
-    for (int r = 0; r < N; ++r, s += stride) put_row<N, Store>(t, r, row<N, H, V>(s, stride));
+    source_rows<N, H, V> rows(s, stride);
+    for (int r = 0; r < N; ++r) put_row<N, Store>(t, r, rows.next());
 }
 
 template <int N, int H1, int V1, int H2, int V2, bool Store>
 void predict_two(target t, const uint8_t* __restrict s1, int stride1, const uint8_t* __restrict s2,
                  int stride2) {
-    for (int r = 0; r < N; ++r, s1 += stride1, s2 += stride2)
-        put_row<N, Store>(t, r, _mm_avg_epu8(row<N, H1, V1>(s1, stride1), row<N, H2, V2>(s2, stride2)));
+    source_rows<N, H1, V1> first(s1, stride1);
+    source_rows<N, H2, V2> second(s2, stride2);
+    for (int r = 0; r < N; ++r) put_row<N, Store>(t, r, _mm_avg_epu8(first.next(), second.next()));
 }
 
 }  // namespace

@@ -42,24 +42,33 @@ struct Predict : ::testing::Test {
 };
 
 TEST_F(Predict, EveryHalfPelCombinationOfOneAndTwoSources) {
-    // Vectors chosen to give each half flag combination; forward, backward and both.
+    // Vectors chosen to give each half flag combination; forward, backward and both. On
+    // the fixture's patterns, then on pseudo-random samples, which give every way the
+    // averages of averages can round.
     const int vecs[4][2] = {{2, 4}, {3, -2}, {-4, 5}, {-3, -5}};
-    for (int use = 1; use <= 3; ++use) {
-        for (auto& f : vecs) {
-            for (auto& b : vecs) {
-                std::fill(std::begin(block), std::end(block), 10);
-                torvo::form_prediction(d, block, 0, 8, 16, f[0], f[1], b[0], b[1], use & 1, use >> 1);
-                for (int r = 0; r < 8; ++r)
-                    for (int k = 0; k < 8; ++k) {
-                        int pf = one(forw, 0, 32, 32, 8, 16, f[0], f[1], k, r);
-                        int pb = one(back, 0, 32, 32, 8, 16, b[0], b[1], k, r);
-                        int p = use == 3 ? (pf + pb + 1) >> 1 : use == 1 ? pf : pb;
-                        ASSERT_EQ(block[8 * r + k], 10 + p - 128)
-                            << "use " << use << " f " << f[0] << "," << f[1] << " b " << b[0] << ","
-                            << b[1] << " at " << r << "," << k;
-                    }
+    for (int picture = 0; picture < 2; ++picture) {
+        if (picture == 1) {
+            uint32_t seed = 12345;
+            for (size_t i = 0; i < forw.size(); ++i) {
+                seed = seed * 1103515245u + 12345u, forw[i] = uint8_t(seed >> 16);
+                seed = seed * 1103515245u + 12345u, back[i] = uint8_t(seed >> 16);
             }
         }
+        for (int use = 1; use <= 3; ++use)
+            for (auto& f : vecs)
+                for (auto& b : vecs) {
+                    std::fill(std::begin(block), std::end(block), 10);
+                    torvo::form_prediction(d, block, 0, 8, 16, f[0], f[1], b[0], b[1], use & 1, use >> 1);
+                    for (int r = 0; r < 8; ++r)
+                        for (int k = 0; k < 8; ++k) {
+                            int pf = one(forw, 0, 32, 32, 8, 16, f[0], f[1], k, r);
+                            int pb = one(back, 0, 32, 32, 8, 16, b[0], b[1], k, r);
+                            int p = use == 3 ? (pf + pb + 1) >> 1 : use == 1 ? pf : pb;
+                            ASSERT_EQ(block[8 * r + k], 10 + p - 128)
+                                << "picture " << picture << " use " << use << " f " << f[0] << "," << f[1] << " b "
+                                << b[0] << "," << b[1] << " at " << r << "," << k;
+                        }
+                }
     }
 }
 
@@ -225,6 +234,82 @@ TEST_F(Predict, ARunOfMacroblocksIsEachOnePredictedAlone) {
                     ASSERT_EQ(got[i], want[i]) << "use " << use << " f " << f[0] << "," << f[1] << " b " << b[0]
                                                << "," << b[1] << " at " << i;
             }
+}
+
+// Every macroblock and run of a 48x32 picture, from each direction and both, with vectors
+// that reach each plane's edges and past them: the pixels of its blocks predicted one by
+// one, and nothing stored beside the run. Each plane has a buffer of its own, just large
+// enough, so that a read past one is a fault under the sanitizers.
+TEST(MacroblockPrediction, IsItsBlocksPredictedOneByOneForEveryVectorNearTheEdges) {
+    const int width = 48, height = 32;
+    std::vector<uint8_t> planes[2][3];
+    uint32_t seed = 7;
+    DecoderState d;
+    d.coded_width = width, d.coded_height = height;
+    for (int ref = 0; ref < 2; ++ref) {
+        for (int comp = 0; comp < 3; ++comp) {
+            planes[ref][comp].resize(comp ? width * height / 4 : width * height);
+            for (uint8_t& sample : planes[ref][comp]) seed = seed * 1103515245u + 12345u, sample = uint8_t(seed >> 16);
+        }
+        (ref ? d.new_ref : d.old_ref) = {planes[ref][0].data(), planes[ref][1].data(), planes[ref][2].data()};
+    }
+    // Vectors (half samples) for one direction: each component within 4 of where, for one
+    // macroblock or run or another, an area comes to reach past an edge (0, 32 or 64 either
+    // way), so every whole and half position on each side; for the second of two
+    // directions, a few that reach the edges.
+    std::vector<int> near;
+    for (int edge = -64; edge <= 64; edge += 32)
+        for (int k = -4; k <= 4; ++k) near.push_back(edge + k);
+    std::vector<std::pair<int, int>> one, other;
+    for (int h : near)
+        for (int v : near) one.emplace_back(h, v);
+    for (int h : {-33, 0, 34})
+        for (int v : {-1, 33}) other.emplace_back(h, v);
+    // A run's rows: luma 48 samples long, then the two chroma planes' 24.
+    uint8_t want[48 * 16 + 2 * 24 * 8], got[sizeof want];
+    auto places = [&](uint8_t* p, int x, uint8_t* dst[6]) {
+        uint8_t *y = p + x, *cb = p + 48 * 16 + x / 2, *cr = cb + 24 * 8;
+        uint8_t* const all[6] = {y, y + 8, y + 8 * 48, y + 8 * 48 + 8, cb, cr};
+        std::copy(all, all + 6, dst);
+    };
+    int predicted = 0;
+    for (int use = 0; use <= 3; ++use)
+        for (const auto& [hf, vf] : one)
+            for (const auto& [hb, vb] : use == 3 ? other : std::vector<std::pair<int, int>>{{0, 0}}) {
+                // One direction's vector serves either direction.
+                const int h_forw = use == 2 ? 0 : hf, v_forw = use == 2 ? 0 : vf;
+                const int h_back = use == 2 ? hf : hb, v_back = use == 2 ? vf : vb;
+                d.h_forw = int16_t(h_forw), d.v_forw = int16_t(v_forw);
+                d.h_back = int16_t(h_back), d.v_back = int16_t(v_back);
+                // Two directions: fewer forward vectors, still every position at each edge.
+                if (use == 3 && (hf + 2 * vf) % 5 != 0) continue;
+                for (int y = 0; y < height; y += 16)
+                    for (int x = 0; x < width; x += 16)
+                        for (int count = 1; x + 16 * count <= width; ++count) {
+                            std::fill(std::begin(want), std::end(want), uint8_t(0x5A));
+                            std::fill(std::begin(got), std::end(got), uint8_t(0x5A));
+                            uint8_t* dst[6];
+                            for (int j = 0; j < count; ++j) {
+                                places(want, x + 16 * j, dst);
+                                for (int b = 0; b < 6; ++b) {
+                                    const int comp = b < 4 ? 0 : b - 3, mx = x + 16 * j;
+                                    const int bx = comp ? mx / 2 : mx + 8 * (b & 1);
+                                    const int by = comp ? y / 2 : y + 8 * (b >> 1);
+                                    torvo::store_prediction(d, dst[b], comp ? 24 : 48, comp, bx, by, h_forw, v_forw,
+                                                            h_back, v_back, use & 1, use >> 1);
+                                }
+                            }
+                            places(got, x, dst);
+                            torvo::store_macroblock_prediction(d, dst, x, y, use, count);
+                            ++predicted;
+                            const auto diff = std::mismatch(std::begin(got), std::end(got), std::begin(want));
+                            ASSERT_EQ(diff.first, std::end(got))
+                                << "use " << use << " forw " << h_forw << "," << v_forw << " back " << h_back << ","
+                                << v_back << " at " << x << "," << y << " count " << count << " byte "
+                                << diff.first - std::begin(got);
+                        }
+            }
+    EXPECT_GT(predicted, 0);
 }
 
 TEST_F(Predict, NeitherDirectionCopiesFromTheForwardReference) {
