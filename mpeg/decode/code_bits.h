@@ -55,4 +55,21 @@ int16_t motion_code(Context& c, Bits& b) {
     return b.get1() ? int16_t(-p.value) : int16_t(p.value);
 }
 
+inline constexpr const char* kDcLumInvalid = "Invalid Huffman code in DC lum. length\n";
+inline constexpr const char* kDcChromInvalid = "Invalid Huffman code in DC chrom. length\n";
+
+// A dc_dct_differential: its size code, the next `peek` bits looked up in sizes (message
+// when it is invalid), then as many bits as the size: at most 16 in all.
+template <class Bits>
+[[gnu::always_inline]] inline int16_t dc_differential(Context& c, Bits& b, const vlc_pair* sizes, int peek,
+                                                   const char* message) {
+    const vlc_pair p = sizes[b.show(peek)];
+    if (p.value < 0) return invalid_code(c, message, 0);
+    b.skip(p.length);
+    if (p.value == 0) return 0;
+    const int size = p.value;
+    const int v = int(b.get(size));
+    return int16_t((v & (1 << (size - 1))) ? v : v - ((1 << size) - 1));
+}
+
 }  // namespace torvo

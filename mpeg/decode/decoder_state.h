@@ -24,12 +24,25 @@ struct coef_list {
     int16_t coef_val[64] = {};
 };
 
+// A coded block between its coefficients and its pixels: the values in place (all zeros
+// elsewhere), their count and positions in coefs, all transposed (row r, column k at
+// 8k + r), as the inverse transform takes them. The alignment makes its size a power of
+// two, which the block number is scaled by.
+struct alignas(128) coded_block {
+    int16_t values[64] = {};
+    coef_list coefs;
+};
+
 // A quantiser matrix times quant_scale, in transmission order, as it was for the
-// matrices of sequence header `serial` and quant_scale q.
+// matrices of sequence header `serial` and quant_scale q; plain as block.cpp's scaled()
+// tells it. Beside it the transposed positions by transmission index.
 struct scaled_matrix {
+    scaled_matrix();
     uint32_t serial = UINT32_MAX;
     int32_t q = -1;
+    bool plain = false;
     int32_t m[64] = {};
+    uint8_t pos[64];
 };
 
 struct DecoderState {
@@ -62,8 +75,8 @@ struct DecoderState {
     int16_t h_forw = 0, v_forw = 0, h_back = 0, v_back = 0;
     int16_t dc_pred_y = 0, dc_pred_cb = 0, dc_pred_cr = 0;
 
-    alignas(32) int16_t mb_blocks[6][64] = {};
-    coef_list coefs;
+    coded_block mb[6];
+    coef_list coefs;  // decode_block's
     scaled_matrix scaled[2];  // non-intra, intra
 
     // Inverse-DCT tables, built by init_idct.

@@ -59,11 +59,11 @@ namespace torvo {
 // dst[k] = pixel_clip[value + 128], computed as the clamp the table holds, so values
 // beyond the table clamp the same way.
 void put_block(const DecoderState& d, const int16_t* block, uint8_t* dst, int divisor) {
-    store_block(block, dst, divisor == 1 ? d.coded_width : d.coded_width / 2);
+    store_rows(rows_of(block), dst, divisor == 1 ? d.coded_width : d.coded_width / 2);
 }
 
 void add_residual(const DecoderState& d, const int16_t* block, uint8_t* dst, int divisor) {
-    add_block(block, dst, divisor == 1 ? d.coded_width : d.coded_width / 2);
+    add_rows(rows_of(block), dst, divisor == 1 ? d.coded_width : d.coded_width / 2);
 }
 
 static void rows_out(Context& c, int row_y, int nlines) {

@@ -64,8 +64,10 @@ inline void idct8(T* x);
 }  // namespace torvo
 
 #if TORVO_SSE2
+#include "mpeg/decode/block_store_sse2.h"
 #include "mpeg/decode/idct_sse2.h"
 #else
+#include "mpeg/decode/block_store_portable.h"
 #include "mpeg/decode/idct_portable.h"
 #endif
 
@@ -101,6 +103,31 @@ inline void idct8(T* x) {
 
 }  // namespace
 
+namespace {
+
+// The transform of at most two coefficients (n of them at pos, values v1 and v2) other
+// than a lone DC; none (v1 0) gives zeros.
+inline block_rows sparse_rows(const DecoderState& d, int n, const int16_t* pos, int16_t v1, int16_t v2) {
+    if (n == 2) return basis_rows<true>(d, pos[0], v1, pos[1], v2);
+    return basis_rows<false>(d, pos[0], v1, 0, 0);
+}
+
+// Row passes, then the column passes eight columns at a time with the final (y + 3) >> 3:
+// the 3 is added to row 0, which every output of the column transform adds once.
+template <bool Transposed>
+inline block_rows fast_rows(int16_t* block) {
+    ulanes x[8];
+    row_passes<Transposed>(block, x);
+    x[0] += 3;
+    idct8(x);
+    block_rows y;
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) y.r[k] = row_lanes(lanes(x[k]) >> 3);
+    return y;
+}
+
+}  // namespace
+
 void sparse_idct(const DecoderState& d, int16_t* block) {
     const coef_list& l = d.coefs;
     if (l.ncoeff == 0) {
@@ -110,20 +137,16 @@ void sparse_idct(const DecoderState& d, int16_t* block) {
     if (l.ncoeff == 1 && l.coef_pos[0] == 0) {
         int16_t dc = int16_t(int16_t(l.coef_val[0] + 4) >> 3);
 #pragma GCC unroll 64
-        for (int n = 0; n < 64; ++n) block[n] = dc;
+        for (int k = 0; k < 64; ++k) block[k] = dc;
         return;
     }
-    basis_sum(d, block);
+    const block_rows x = sparse_rows(d, l.ncoeff, l.coef_pos, l.coef_val[0], l.coef_val[1]);
+    std::memcpy(block, &x, sizeof x);
 }
 
-// Row passes, then the column passes eight columns at a time with the final (y + 3) >> 3.
 void fast_idct(int16_t* block) {
-    ulanes x[8];
-    row_passes(block, x);
-    idct8(x);
-#pragma GCC unroll 8
-    for (auto& v : x) v = ulanes(lanes(v + 3) >> 3);
-    std::memcpy(block, x, sizeof x);
+    const block_rows x = fast_rows<false>(block);
+    std::memcpy(block, &x, sizeof x);
 }
 
 void idct_block(DecoderState& d, int16_t* block) {
@@ -137,9 +160,58 @@ void idct_block(DecoderState& d, int16_t* block) {
     fast_idct(block);
 }
 
-void idct_placed_block(DecoderState& d, int16_t* block) {
-    if (d.coefs.ncoeff <= 2) sparse_idct(d, block);
-    else fast_idct(block);
+namespace {
+
+// A block's 64 coefficients set to zero (the block is 16-byte aligned): eight vector
+// stores written out, where a memset of this size, or a loop the compiler takes for
+// one, is a rep stos that is slow to start.
+inline void clear_block(int16_t* block) {
+#if TORVO_SSE2
+    __m128i* p = reinterpret_cast<__m128i*>(block);
+    const __m128i zero = _mm_setzero_si128();
+    _mm_store_si128(p, zero), _mm_store_si128(p + 1, zero), _mm_store_si128(p + 2, zero);
+    _mm_store_si128(p + 3, zero), _mm_store_si128(p + 4, zero), _mm_store_si128(p + 5, zero);
+    _mm_store_si128(p + 6, zero), _mm_store_si128(p + 7, zero);
+#else
+    std::memset(block, 0, 64 * sizeof(int16_t));
+#endif
+}
+
+// All 64 pixels v + 128, clamped: store_rows of a block of v.
+inline void store_constant(int v, uint8_t* dst, int stride) {
+    const uint64_t pixels = uint64_t(std::clamp(v + 128, 0, 255)) * 0x0101010101010101u;
+#pragma GCC unroll 8
+    for (int r = 0; r < 8; ++r, dst += stride) std::memcpy(dst, &pixels, sizeof pixels);
+}
+
+}  // namespace
+
+void reconstruct_block(DecoderState& d, int b, uint8_t* dst, bool intra) {
+    int16_t* block = d.mb[b].values;
+    const coef_list& l = d.mb[b].coefs;
+    const int stride = d.coded_width >> (b >> 2);  // half for the chroma blocks 4 and 5
+    // A lone DC coefficient transforms to one value, which needs no block: what
+    // sparse_idct gives for it, stored or added at once. Only the values written are
+    // cleared after a sparse transform (for none, a stale position's zero).
+    if (l.ncoeff <= 1 && l.coef_pos[0] == 0) {
+        const int dc = int16_t(int16_t(block[0] + 4) >> 3);
+        block[0] = 0;
+        if (intra) store_constant(dc, dst, stride);
+        else add_constant(dc, dst, stride);
+        return;
+    }
+    block_rows x;
+    if (l.ncoeff > 2) {
+        x = fast_rows<true>(block);
+        clear_block(block);
+    } else {
+        const int p1 = l.coef_pos[0], p2 = l.coef_pos[1];
+        const int16_t natural[2] = {int16_t(transposed(p1)), int16_t(transposed(p2))};
+        x = sparse_rows(d, l.ncoeff, natural, block[p1], block[p2]);
+        block[p1] = block[p2] = 0;
+    }
+    if (intra) store_rows(x, dst, stride);
+    else add_rows(x, dst, stride);
 }
 
 }  // namespace torvo

@@ -8,27 +8,27 @@ namespace torvo {
 namespace {
 
 // A block of one or two coefficients (other than a lone DC) as the sum of their basis
-// images. Each contribution (v * basis + 32768) >> 16 from the 32-bit products; |v| <= 32768
-// keeps each within +-7880 and a sum of two within 16 bits, so no lane wraps, and the
-// table's clip (a sum within -512..511 to -256..255) is a min and a max.
-inline void basis_sum(const DecoderState& d, int16_t* block) {
-    const coef_list& l = d.coefs;
-    const int16_t* b1 = d.basis_images[l.coef_pos[0]];
-    const __m128i vv1 = _mm_set1_epi16(l.coef_val[0]);
-    const __m128i vv2 = _mm_set1_epi16(l.ncoeff == 1 ? int16_t(0) : l.coef_val[1]);
-    const int16_t* b2 = l.ncoeff == 1 ? b1 : d.basis_images[l.coef_pos[1]];
-    const __m128i round = _mm_set1_epi32(32768), lo = _mm_set1_epi16(-256), hi = _mm_set1_epi16(255);
-    auto contribution = [&](const int16_t* b, __m128i v) {
-        __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(b));
-        __m128i pl = _mm_mullo_epi16(x, v), ph = _mm_mulhi_epi16(x, v);
-        __m128i a = _mm_srai_epi32(_mm_add_epi32(_mm_unpacklo_epi16(pl, ph), round), 16);
-        __m128i c = _mm_srai_epi32(_mm_add_epi32(_mm_unpackhi_epi16(pl, ph), round), 16);
-        return _mm_packs_epi32(a, c);
+// images (only the first without Two). Each contribution (v * basis + 32768) >> 16 is the
+// high half of the 32-bit product plus bit 15 of its low half; |v| <= 32768 keeps each
+// within +-7880 and a sum of two within 16 bits, so no lane wraps, and the table's clip
+// (a sum within -512..511 to -256..255) is a min and a max.
+template <bool Two>
+inline block_rows basis_rows(const DecoderState& d, int p1, int16_t v1, int p2, int16_t v2) {
+    const __m128i* b1 = reinterpret_cast<const __m128i*>(d.basis_images[p1]);
+    const __m128i* b2 = reinterpret_cast<const __m128i*>(d.basis_images[p2]);
+    const __m128i vv1 = _mm_set1_epi16(v1), vv2 = _mm_set1_epi16(v2);
+    const __m128i lo = _mm_set1_epi16(-256), hi = _mm_set1_epi16(255);
+    auto contribution = [](__m128i b, __m128i v) {
+        return _mm_add_epi16(_mm_mulhi_epi16(b, v), _mm_srli_epi16(_mm_mullo_epi16(b, v), 15));
     };
-    for (int n = 0; n < 64; n += 8) {
-        __m128i t = _mm_add_epi16(contribution(b1 + n, vv1), contribution(b2 + n, vv2));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(block + n), _mm_min_epi16(_mm_max_epi16(t, lo), hi));
+    block_rows x;
+#pragma GCC unroll 8
+    for (int r = 0; r < 8; ++r) {
+        __m128i t = contribution(_mm_load_si128(b1 + r), vv1);
+        if (Two) t = _mm_add_epi16(t, contribution(_mm_load_si128(b2 + r), vv2));
+        x.r[r] = row_lanes(_mm_min_epi16(_mm_max_epi16(t, lo), hi));
     }
+    return x;
 }
 
 // Upper half of the 32-bit product of each lane and a constant: pmulhw is exactly this,
@@ -51,10 +51,12 @@ inline void transpose(ulanes* x) {
     x[6] = ulanes(_mm_unpacklo_epi64(b3, b7)), x[7] = ulanes(_mm_unpackhi_epi64(b3, b7));
 }
 
-// The row passes of block, eight rows at once on the transposed block, into x.
+// The row passes of block (held transposed with Transposed), eight rows at once on the
+// transposed block, into x.
+template <bool Transposed>
 inline void row_passes(int16_t* block, ulanes* x) {
     std::memcpy(x, block, 8 * sizeof(ulanes));
-    transpose(x);
+    if (!Transposed) transpose(x);
     idct8(x);
     transpose(x);
 }

@@ -12,21 +12,6 @@ namespace torvo {
 
 namespace {
 
-// A block's 64 coefficients set to zero (the block is 16-byte aligned): eight vector
-// stores written out, where a memset of this size, or a loop the compiler takes for
-// one, is a rep stos that is slow to start.
-inline void clear_block(int16_t* block) {
-#if TORVO_SSE2
-    __m128i* p = reinterpret_cast<__m128i*>(block);
-    const __m128i zero = _mm_setzero_si128();
-    _mm_store_si128(p, zero), _mm_store_si128(p + 1, zero), _mm_store_si128(p + 2, zero);
-    _mm_store_si128(p + 3, zero), _mm_store_si128(p + 4, zero), _mm_store_si128(p + 5, zero);
-    _mm_store_si128(p + 6, zero), _mm_store_si128(p + 7, zero);
-#else
-    std::memset(block, 0, 64 * sizeof(int16_t));
-#endif
-}
-
 // The first coded block of a coded block pattern's bits (32 block 0 .. 1 block 5, at
 // least one set): blocks are decoded and stored in the order 0 to 5.
 inline int first_block(unsigned coded) { return __builtin_clz(coded) - 26; }
@@ -105,15 +90,18 @@ bool read_macroblock(Context& c) {
         d.cbp = intra ? 63 : 0;
     }
     if (verbose > 2) out_printf(c, "  cbp=%d\n", d.cbp);
-    // A block that is not coded has no residual: its prediction is stored as it is.
+    // A block that is not coded has no residual: its prediction is stored as it is. The
+    // coded ones are transformed as they are stored (reconstruct_block), which leaves
+    // their blocks all zeros again; a macroblock left on an error clears them here.
     for (unsigned coded = unsigned(d.cbp) & 63; coded != 0;) {
         const int b = first_block(coded);
         coded ^= 32u >> b;
-        int16_t* block = d.mb_blocks[b];
-        clear_block(block);
-        decode_dequantised_block(c, b, intra, block);
-        if (d.decode_error) return false;
-        idct_placed_block(d, block);
+        coded_block& k = d.mb[b];
+        decode_dequantised_block(c, b, intra, k.values, k.coefs);
+        if (d.decode_error) {
+            for (coded_block& e : d.mb) std::memset(e.values, 0, sizeof e.values);
+            return false;
+        }
     }
     // A D picture's macroblock ends with its end_of_macroblock bit.
     if (sp.pict_type == 4) get1bit(c);
@@ -174,8 +162,7 @@ bool decode_macroblock(Context& c, int mba_inc) {
         for (unsigned coded = k == 1 ? unsigned(d.cbp) & 63 : 0; coded != 0;) {
             const int b = first_block(coded);
             coded ^= 32u >> b;
-            if (coded_intra) put_block(d, d.mb_blocks[b], dst[b], b < 4 ? 1 : 2);
-            else add_residual(d, d.mb_blocks[b], dst[b], b < 4 ? 1 : 2);
+            reconstruct_block(d, b, dst[b], coded_intra);
         }
         if (x + 16 * count == cw && !d.direct.y) finish_mb_row(c, y, std::clamp(sp.vertical_size - y, 0, 16));
         d.mba += count;

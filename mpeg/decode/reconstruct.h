@@ -1,6 +1,7 @@
 // The picture decoder's inner operations, shared by its files and its tests.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include "mpeg/context.h"
 #include "mpeg/decode/vlc_tables.h"
 #include "mpeg/stream/bitreader.h"
@@ -8,6 +9,21 @@
 namespace torvo {
 
 inline StreamParams& params(Context& c) { return c.stream.stream_params; }
+
+// The position of row r, column k (8r + k) in a transposed block, and back.
+constexpr int transposed(int pos) { return (pos & 7) << 3 | pos >> 3; }
+
+// A block's eight rows of eight values, one row a vector: an inverse transform's result
+// on its way to pixels.
+typedef int16_t row_lanes __attribute__((vector_size(16)));
+struct block_rows {
+    row_lanes r[8];
+};
+inline block_rows rows_of(const int16_t* block) {
+    block_rows x;
+    std::memcpy(&x, block, sizeof x);
+    return x;
+}
 
 // Variable-length code decoders (each reports an invalid code and sets decode_error).
 int16_t get_mba_inc(Context& c);
@@ -27,16 +43,19 @@ void getAC_long(Context& c, int16_t& run, int16_t& level, int first);
 void decode_block(Context& c, int comp, int intra);
 void dequant_intra(Context& c);
 void dequant_non_intra(Context& c);
-// decode_block and then dequant_intra (intra) or dequant_non_intra in one pass, the values
-// also put at their positions in block, which must be all zeros.
-void decode_dequantised_block(Context& c, int comp, int intra, int16_t* block);
+// decode_block and then dequant_intra (intra) or dequant_non_intra in one pass into list,
+// the values put at their positions in block (which must be all zeros) and not into the
+// list's values; positions transposed, in the list as in the block.
+void decode_dequantised_block(Context& c, int comp, int intra, int16_t* block, coef_list& list);
 
 // Inverse DCT of the current coefficient list into a block.
 void idct_block(DecoderState& d, int16_t* block);
-// The same for a block that already holds the list's values at their positions.
-void idct_placed_block(DecoderState& d, int16_t* block);
 void sparse_idct(const DecoderState& d, int16_t* block);
 void fast_idct(int16_t* block);
+// Block b of the macroblock (mb[b] as decode_dequantised_block left it) inverse
+// transformed and stored to dst (intra, as put_block) or added to the prediction stored
+// there (as add_residual); its values are left all zeros.
+void reconstruct_block(DecoderState& d, int b, uint8_t* dst, bool intra);
 
 // Motion-compensated prediction added into a block (prediction - 128 per sample) for
 // component comp (0 Y, 1 Cb, 2 Cr) at sample position (bx, by) of its plane; forward

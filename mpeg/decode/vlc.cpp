@@ -83,28 +83,14 @@ int16_t get_cbp(Context& c) {
     return invalid_code(c, "Invalid coded_block_pattern code\n", 0);
 }
 
-namespace {
-
-int16_t dc_differential(Context& c, vlc_pair p) {
-    flushbits(c, p.length);
-    if (p.value == 0) return 0;
-    int size = p.value;
-    int v = int(getbits(c, size));
-    return int16_t((v & (1 << (size - 1))) ? v : v - ((1 << size) - 1));
-}
-
-}  // namespace
-
 int16_t get_dc_diff_lum(Context& c) {
-    vlc_pair p = dc_size_lum[showbits(c, 7)];
-    if (p.value < 0) return invalid_code(c, "Invalid Huffman code in DC lum. length\n", 0);
-    return dc_differential(c, p);
+    StreamBits b{c};
+    return dc_differential(c, b, dc_size_lum.data(), 7, kDcLumInvalid);
 }
 
 int16_t get_dc_diff_chrom(Context& c) {
-    vlc_pair p = dc_size_chrom[showbits(c, 8)];
-    if (p.value < 0) return invalid_code(c, "Invalid Huffman code in DC chrom. length\n", 0);
-    return dc_differential(c, p);
+    StreamBits b{c};
+    return dc_differential(c, b, dc_size_chrom.data(), 8, kDcChromInvalid);
 }
 
 void getAC_long(Context& c, int16_t& run, int16_t& level, int first) {

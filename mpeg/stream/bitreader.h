@@ -52,24 +52,38 @@ void refill_window(Context& c);   // ends the program when more bits are consume
 // As many whole bytes from the block as fit in the window (at least 8 must be left in
 // the block), loaded as one big-endian word. The bits of a partial byte below them are
 // the stream's own and are laid in again, unchanged, by the next refill.
-inline void take_whole_bytes(StreamState& st) {
+// The window and its count are the reader's own or a copy that a decoding loop keeps.
+inline void take_whole_bytes(StreamState& st, uint64_t& window, int& nbits) {
     uint64_t word;
     std::memcpy(&word, st.block.data() + st.block_pos, sizeof word);
     if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-    st.window |= word >> st.nbits;
-    int take = (64 - st.nbits) >> 3;
+    window |= word >> nbits;
+    int take = (64 - nbits) >> 3;
     st.block_pos += size_t(take);
     st.loaded += uint64_t(take);
-    st.nbits += take * 8;
+    nbits += take * 8;
 }
+inline void take_whole_bytes(StreamState& st) { take_whole_bytes(st, st.window, st.nbits); }
 
 // Tops up the window once fewer than 40 bits are valid; the common case, eight bytes or
-// more left in the block, needs no end-of-file test and is done in line.
+// more left in the block, needs no end-of-file test and is done in line. The second form
+// tops up a copy of the window and its count, the reader's own being out of date.
 inline void top_up(Context& c) {
     StreamState& st = c.stream;
     if (st.nbits >= 40) return;
     if (st.block_len - st.block_pos >= 8) take_whole_bytes(st);
     else refill_window(c);
+}
+inline void top_up(Context& c, uint64_t& window, int& nbits) {
+    if (nbits >= 40) return;
+    StreamState& st = c.stream;
+    if (st.block_len - st.block_pos >= 8) {
+        take_whole_bytes(st, window, nbits);
+        return;
+    }
+    st.window = window, st.nbits = nbits;
+    refill_window(c);
+    window = st.window, nbits = st.nbits;
 }
 
 // The next n bits (1-32), right-aligned; consumes nothing.

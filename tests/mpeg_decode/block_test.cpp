@@ -67,6 +67,8 @@ TEST(Block, CoefficientListsAndDequantisation) {
          {{1, 255}}, {{1, 2047}}, "", 0},
         {"products saturate low", "11 0000 01 000000 1000 0000 0000 0001 10", 0, 0, 0, 255, 31,
          {{0, -1}, {1, -255}}, {{0, -1481}, {1, -2048}}, "", 0},
+        {"short codes saturate both ways", "0010 0001 0 0010 0001 1 10", 0, 0, 0, 255, 31,
+         {{0, 6}, {1, -6}}, {{0, 2047}, {1, -2048}}, "", 0},
         {"invalid DC code", "1111 111", 0, 1, 7, 16, 8, {}, {}, "Invalid Huffman code in DC lum. length\n", 1},
         {"invalid AC code", "100 0110 0000 0000 0000 1111", 0, 1, 0, 16, 8, {{8, 1}}, {{8, 1}},
          "invalid Huffman code in getAC()\n", 1},
@@ -90,21 +92,24 @@ TEST(Block, CoefficientListsAndDequantisation) {
         }
         EXPECT_EQ(r.h.console.out(), k.out) << k.name;
 
-        // The one-pass form gives the same list, error and messages.
+        // The one-pass form gives the same positions, transposed, with the values there in
+        // the block (zeros elsewhere), the same error and messages.
         Reader one(k.bits, k.intra ? 1 : 2);
         torvo::Context& c1 = one.c;
         c1.stream.stream_params = sp;
         (k.comp < 4 ? c1.decoder.dc_pred_y : k.comp == 4 ? c1.decoder.dc_pred_cb : c1.decoder.dc_pred_cr) =
             int16_t(k.dc_pred);
         int16_t placed[64] = {};
-        torvo::decode_dequantised_block(c1, k.comp, k.intra, placed);
+        torvo::coef_list l;
+        torvo::decode_dequantised_block(c1, k.comp, k.intra, placed, l);
         EXPECT_EQ(c1.decoder.decode_error, k.error) << k.name;
         if (!k.error) {
-            EXPECT_EQ(entries(c1.decoder.coefs), k.dequantised) << k.name;
-            // And the block holds those values at their positions, zeros elsewhere.
+            Entries got;
             int16_t want[64] = {};
-            const torvo::coef_list& l = c1.decoder.coefs;
-            for (int n = 0; n < l.ncoeff; ++n) want[l.coef_pos[n]] = l.coef_val[n];
+            for (int n = 0; n < l.ncoeff; ++n)
+                got.emplace_back(torvo::transposed(l.coef_pos[n]), placed[l.coef_pos[n]]);
+            for (auto [pos, value] : k.dequantised) want[torvo::transposed(pos)] = int16_t(value);
+            EXPECT_EQ(got, k.dequantised) << k.name;
             EXPECT_TRUE(std::equal(placed, placed + 64, want)) << k.name;
         }
         EXPECT_EQ(one.h.console.out(), k.out) << k.name;

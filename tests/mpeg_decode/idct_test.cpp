@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <string>
 #include <utility>
 #include <vector>
 #include "mpeg/decode/decode.h"
@@ -137,6 +138,57 @@ TEST_F(Idct, FastTransformStaysCloseToTheExactTransform) {
         total += std::abs(block[n] - exact);
     }
     EXPECT_LT(total / 64, 1.5);
+}
+
+TEST_F(Idct, ReconstructedBlocksAreTheTransformStoredOrAdded) {
+    // Every kind of block reconstruct_block tells apart (none, a lone DC, one or two other
+    // coefficients, more), at the ends of the range, against the list's transform put or
+    // added: the pixels, and the block left all zeros.
+    struct Kind {
+        std::vector<std::pair<int, int>> entries;  // natural position, value
+    };
+    const Kind kinds[] = {
+        {{}},
+        {{{0, 2047}}},
+        {{{0, -2048}}},
+        {{{0, 4}}},
+        {{{0, -5}}},
+        {{{9, 2047}}},
+        {{{0, 0}, {63, -7}}},
+        {{{1, -2048}, {8, 2047}}},
+        {{{0, 100}, {1, 2047}, {8, -2048}}},
+        {{{0, -800}, {5, 300}, {18, -77}, {63, 1}, {42, 2047}}},
+    };
+    auto& d = c.decoder;
+    d.coded_width = 16;
+    uint32_t seed = 99;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, int(seed >> 16); };
+    for (const Kind& k : kinds) {
+        for (int b : {0, 4}) {
+            for (bool intra : {true, false}) {
+                const int stride = b < 4 ? 16 : 8;
+                uint8_t got[8 * 16], want[8 * 16];
+                for (int n = 0; n < 8 * 16; ++n) got[n] = want[n] = uint8_t(next());
+                auto& placed = d.mb[b];
+                d.coefs.ncoeff = placed.coefs.ncoeff = 0;
+                for (auto [pos, val] : k.entries) {
+                    d.coefs.coef_pos[d.coefs.ncoeff] = int16_t(pos);
+                    d.coefs.coef_val[d.coefs.ncoeff++] = int16_t(val);
+                    placed.coefs.coef_pos[placed.coefs.ncoeff++] = int16_t(torvo::transposed(pos));
+                    placed.values[torvo::transposed(pos)] = int16_t(val);
+                }
+                torvo::idct_block(d, block);
+                if (intra) torvo::put_block(d, block, want, b < 4 ? 1 : 2);
+                else torvo::add_residual(d, block, want, b < 4 ? 1 : 2);
+                torvo::reconstruct_block(d, b, got, intra);
+                const std::string what = "entries " + std::to_string(k.entries.size()) + " block " +
+                                         std::to_string(b) + (intra ? " intra" : " non-intra");
+                EXPECT_TRUE(std::equal(got, got + 8 * stride, want)) << what;
+                EXPECT_TRUE(std::all_of(placed.values, placed.values + 64, [](int16_t v) { return v == 0; }))
+                    << what;
+            }
+        }
+    }
 }
 
 }  // namespace
