@@ -441,6 +441,15 @@ struct Batch {
 
 constexpr size_t kNoSpare = SIZE_MAX;
 
+// The spare holding the picture whose last row the slice loop still takes into its row
+// buffers (last_row_of), which a batch must not decode into: where the batch's first
+// picture goes back to the slice loop, that row is the one it starts from.
+size_t spare_of_last_row(const DecoderState& d) {
+    for (size_t k = 0; k < d.spares.size(); ++k)
+        if (d.last_row_of.y && d.spares[k].y == d.last_row_of.y) return k;
+    return kNoSpare;
+}
+
 // The n-th picture's spare in a batch decoded while the B picture in spare `busy` goes
 // out (kNoSpare: none does).
 size_t spare_of(size_t n, size_t busy) { return n < busy ? n : n + 1; }
@@ -804,7 +813,7 @@ bool decode_picture_parallel(Context& c) {
             return false;  // what was read ahead stays for the slice loop
         }
     }
-    if (!plan_batch(c, bytes, b, threads, kNoSpare, kMostAhead)) return false;
+    if (!plan_batch(c, bytes, b, threads, spare_of_last_row(d), kMostAhead)) return false;
     std::vector<DecoderState::DecodedAhead> decoded;
     run_batch(c, bytes, b, nullptr, decoded);
     if (decoded.empty()) return false;
