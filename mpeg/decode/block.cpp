@@ -14,11 +14,14 @@ namespace {
 
 // The codes of up to eight bits and their sign, looked up by the next nine bits: the
 // length with the sign in the low byte, run + 1 in the next (each byte holds its field
-// alone), the magnitude in bits 16-21 and the sign in bit 31 (0, or 1 for a negative
-// level). Every other slot has kSpecial set and its word of the byte table in bits 16-31.
+// alone), and for the inverse quantiser the level's factor in the top byte (2 x
+// magnitude, plus 1 in a non-intra block, negative for a negative level) and in bits
+// 16-23 the bias that, added to the factor times the matrix entry, makes the shift by
+// four round towards zero and the result odd (see dequantised_plain). Every other slot has
+// kSpecial set and its word of the byte table in bits 16-31.
 constexpr uint32_t kSpecial = 0x80;
 constexpr uint32_t special(uint16_t e) { return uint32_t(e) << 16 | kSpecial; }
-constexpr std::array<uint32_t, 512> with_sign(const std::array<uint16_t, 256>& by_byte) {
+constexpr std::array<uint32_t, 512> with_factor(const std::array<uint16_t, 256>& by_byte, bool intra) {
     std::array<uint32_t, 512> t{};
     for (uint32_t v = 0; v < 512; ++v) {
         const uint16_t e = by_byte[v >> 1];
@@ -27,19 +30,26 @@ constexpr std::array<uint32_t, 512> with_sign(const std::array<uint16_t, 256>& b
             continue;
         }
         const uint32_t length = (e & 15u) + 1;
-        t[v] = (length + 1) | ((e >> 10) + 1u) << 8 | ((e >> 4) & 63u) << 16 | ((v >> (8 - length)) & 1) << 31;
+        const bool negative = (v >> (8 - length)) & 1;
+        const int factor = (negative ? -1 : 1) * (2 * int((e >> 4) & 63u) + (intra ? 0 : 1));
+        const int bias = negative ? 15 : -16;
+        t[v] = (length + 1) | ((e >> 10) + 1u) << 8 | uint32_t(uint8_t(bias)) << 16 | uint32_t(uint8_t(factor)) << 24;
     }
     return t;
 }
-constexpr auto ac_first_signed = with_sign(ac_first_by_byte);
-constexpr auto ac_next_signed = with_sign(ac_next_by_byte);
+// A non-intra block's first coefficient has a table of its own; an intra block's first
+// AC coefficient is looked up as the ones after it.
+constexpr auto ac_first_non_intra = with_factor(ac_first_by_byte, false);
+constexpr auto ac_next_non_intra = with_factor(ac_next_by_byte, false);
+constexpr auto ac_next_intra = with_factor(ac_next_by_byte, true);
+constexpr int factor_of(uint32_t e) { return int32_t(e) >> 24; }
+constexpr int magnitude_of(uint32_t e) { return (factor_of(e) < 0 ? -factor_of(e) : factor_of(e)) >> 1; }
 // The largest magnitude those codes give.
 constexpr int kShortLevelMax = [] {
     int top = 0;
-    for (uint32_t e : ac_next_signed)
-        if (!(e & kSpecial)) top = std::max(top, int(e >> 16 & 63));
-    for (uint32_t e : ac_first_signed)
-        if (!(e & kSpecial)) top = std::max(top, int(e >> 16 & 63));
+    for (const auto* table : {&ac_first_non_intra, &ac_next_non_intra, &ac_next_intra})
+        for (uint32_t e : *table)
+            if (!(e & kSpecial)) top = std::max(top, magnitude_of(e));
     return top;
 }();
 
@@ -62,10 +72,12 @@ inline int16_t dequantised(int magnitude, int sign, int32_t m) {
     return int16_t((a ^ sign) - sign);
 }
 
-// The same where the product is known to lie in 1..2047.
-template <bool Intra>
-inline int16_t dequantised_plain(int magnitude, int sign, int32_t m) {
-    return int16_t((((product<Intra>(magnitude, m) - 1) | 1) ^ sign) - sign);
+// The same from a short code's table word where the product is known to lie in
+// 1..2047: its factor f times m is the product times 16 and the sign, and its bias b
+// (-16 for a positive level, 15 for a negative one) makes (f * m + b) >> 4 the product
+// less one, or the negative product, either of which an or with 1 makes odd as above.
+inline int16_t dequantised_plain(uint32_t e, int32_t m) {
+    return int16_t(((factor_of(e) * m + int8_t(e >> 16)) >> 4) | 1);
 }
 
 // One nonzero level v with its matrix entry w and quant_scale q.
@@ -167,7 +179,8 @@ template <bool Dequant, bool Intra, bool Plain = false>
         i = 0;
     }
     int n = l.ncoeff;
-    const uint32_t* table = (Intra ? ac_next_signed : ac_first_signed).data();
+    const uint32_t* const next = (Intra ? ac_next_intra : ac_next_non_intra).data();
+    const uint32_t* table = Intra ? next : ac_first_non_intra.data();
     // A coefficient run + 1 positions on from i: false (the block left on its error) when
     // that is past the end.
     auto advance = [&](ptrdiff_t run1) {
@@ -196,9 +209,8 @@ template <bool Dequant, bool Intra, bool Plain = false>
             nbits -= length;
             top_up_here();
             if (!advance(ptrdiff_t(e >> 8 & 255))) [[unlikely]] return;
-            const int magnitude = int(e >> 16 & 63), sign = int32_t(e) >> 31;
-            if constexpr (Plain) value = dequantised_plain<Intra>(magnitude, sign, m[i]);
-            else value = value_of(magnitude, sign);
+            if constexpr (Plain) value = dequantised_plain(e, m[i]);
+            else value = value_of(magnitude_of(e), int32_t(e) >> 31);
         } else if (e == special(AC_EOB)) {
             window <<= 2, nbits -= 2;
             top_up_here();
@@ -256,7 +268,7 @@ template <bool Dequant, bool Intra, bool Plain = false>
         if constexpr (Dequant) block[pos] = value;
         else l.coef_val[n] = value;
         ++n;
-        table = ac_next_signed.data();
+        table = next;
     }
 }
 
