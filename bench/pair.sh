@@ -4,8 +4,11 @@
 # prints the median and min-max of the per-pair wall-time ratio A/B, both medians, the
 # peak memory ratio, the goal and PASS or FAIL. Exit status 1 on FAIL.
 # Usage: pair.sh LABEL GOAL 'COMMAND A' 'COMMAND B'   (PASS when the median ratio <= GOAL)
-# Environment: RUNS (default 5); OUT_A, OUT_B: the file each command writes, whose size
-# must be the same on every run and non-zero (SIZE_A, SIZE_B: the size it must have);
+# Environment: RUNS (default 5), the fewest pairs: a short row takes more, as many as
+# its warm-up pair says fill about PAIR_SECONDS (default 4), at most 25, since a tenth
+# of a second is as much the host's as the programs'. OUT_A, OUT_B: the file each
+# command writes, whose size must be the same on every run and non-zero (SIZE_A,
+# SIZE_B: the size it must have);
 # the file is removed after each run. START_A, START_B: start-up seconds, measured
 # apart, taken off each run's time. MEM_GOAL: PASS also needs the median peak memory
 # ratio A/B at most this.
@@ -35,8 +38,11 @@ measure() {
     echo "$t0 $t1 $(tail -1 "$tmp/t")"
 }
 
-measure "$a" "${OUT_A:-}" "${SIZE_A:-}" >/dev/null
-measure "$b" "${OUT_B:-}" "${SIZE_B:-}" >/dev/null
+wa=$(measure "$a" "${OUT_A:-}" "${SIZE_A:-}")
+wb=$(measure "$b" "${OUT_B:-}" "${SIZE_B:-}")
+runs=$(echo "$wa $wb" | awk -v least="$runs" -v want="${PAIR_SECONDS:-4}" '{
+  t = ($2 - $1) + ($5 - $4); n = t > 0 ? int(want / t + 0.999) : least
+  if (n < least) n = least; if (n > 25) n = 25; if (n % 2 == 0 && n < 25) n++; print n }')
 for _ in $(seq "$runs"); do
     ra=$(measure "$a" "${OUT_A:-}" "${SIZE_A:-}")
     rb=$(measure "$b" "${OUT_B:-}" "${SIZE_B:-}")
@@ -53,7 +59,7 @@ verdict=$(awk -v label="$label" -v goal="$goal" -v mgoal="${MEM_GOAL:-}" -v sa="
     if (n == 1 || r[n] < lo) lo = r[n]; if (n == 1 || r[n] > hi) hi = r[n] }
   END { med = median(r, n); mem = median(m, n); ok = med <= goal && (mgoal == "" || mem <= mgoal + 0)
         if (mgoal != "") goal = goal ", mem <= " mgoal
-        printf "%-40s %5.3f  %4.2f-%-4.2f  %6.3fs %6.3fs  mem %5.2f  goal <= %-4s %s\n", label, med, lo, hi, median(wa, n), median(wb, n), mem, goal, (ok ? "PASS" : "FAIL") }
+        printf "%-40s %5.3f  %4.2f-%-4.2f  %6.3fs %6.3fs  mem %5.2f  %2d pairs  goal <= %-4s %s\n", label, med, lo, hi, median(wa, n), median(wb, n), mem, n, goal, (ok ? "PASS" : "FAIL") }
 ' "$tmp/runs")
 if [ -s "$tmp/fault" ]; then  # a failed or short run scores nothing
     printf '%-40s FAIL: %s\n' "$label" "$(head -1 "$tmp/fault")"

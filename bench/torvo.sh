@@ -135,7 +135,7 @@ check_luma() {
     rm -f t.raw p.raw
 }
 
-echo "TORVO vs peers on one core: $RUNS paired runs each after a warm-up, $(nproc) cores," \
+echo "TORVO vs peers on one core: $RUNS paired runs or more (about ${PAIR_SECONDS:-4} s) each after a warm-up, $(nproc) cores," \
     "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
 "$PROBE" stalls 1
 threads=$(max_threads "$(command_of ff-y vga.m1v)")
