@@ -72,10 +72,11 @@ inline int16_t dequantised(int magnitude, int sign, int32_t m) {
     return int16_t((a ^ sign) - sign);
 }
 
-// The same from a short code's table word where the product is known to lie in
-// 1..2047: its factor f times m is the product times 16 and the sign, and its bias b
-// (-16 for a positive level, 15 for a negative one) makes (f * m + b) >> 4 the product
-// less one, or the negative product, either of which an or with 1 makes odd as above.
+// The same from a short code's table word, where the product is known to lie in
+// 1..2047: f * m (f the word's factor) is the product before its shift by four, signed
+// as the level, and the word's bias b (-16 for a positive level, 15 for a negative one)
+// makes (f * m + b) >> 4 the product less one, or the negated product: an or with 1
+// then makes either odd as above.
 inline int16_t dequantised_plain(uint32_t e, int32_t m) {
     return int16_t(((factor_of(e) * m + int8_t(e >> 16)) >> 4) | 1);
 }

@@ -450,8 +450,9 @@ size_t spare_of_last_row(const DecoderState& d) {
     return kNoSpare;
 }
 
-// The n-th picture's spare in a batch decoded while the B picture in spare `busy` goes
-// out (kNoSpare: none does).
+// The n-th picture's spare in a batch that leaves spare `busy` as it is (kNoSpare: none):
+// the B picture that goes out while the batch decodes, or the one kept before the batch
+// whose last row the slice loop may still take.
 size_t spare_of(size_t n, size_t busy) { return n < busy ? n : n + 1; }
 
 // The order in which the first `count` pictures of a batch are decoded: each anchor
