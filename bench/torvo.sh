@@ -153,12 +153,26 @@ for s in sif vga pal hd low high; do
     row "$s" torvo-null mpeg2dec 1.0
     row "$s" torvo-null ff-null 1.0
 done
+# Waits up to QUIET_WAIT seconds (60) for a spell in which the host takes under 5% of a
+# spinning thread (the probe's median), and prints the probe's last line and the wait: a
+# row on every core timed while others hold the cores times them, not TORVO.
+quiet_host() {
+    local waited=0 line median
+    for (( ; ; waited += 2)); do
+        line=$("$PROBE" stalls 0.5)
+        median=$(echo "$line" | sed -n 's/.* median \([0-9.]*\)%.*/\1/p')
+        awk -v m="${median:-100}" 'BEGIN { exit !(m < 5) }' && break
+        [ "$waited" -ge "${QUIET_WAIT:-60}" ] && break
+        sleep 1.5
+    done
+    echo "$line (after $waited s waiting for a quiet spell)"
+}
 echo "TORVO on every core: $(nproc) cores shared with other work (load average $(cut -d' ' -f1-3 /proc/loadavg))," \
     "ffmpeg on its own threads"
 for s in sif vga pal hd low high; do
     # What the host leaves of every core just then: a batch of pictures waits for its
     # last slice, and a stalled thread holds one.
-    "$PROBE" stalls 0.5
+    quiet_host
     case $s in
     sif | low) row "$s" every-null mpeg2dec 0.5 ;;
     pal | hd | high) row "$s" every-null mpeg2dec 0.25 ;;
@@ -168,6 +182,7 @@ for s in sif vga pal hd low high; do
     MEM_GOAL=2 row "$s" every-null torvo-null 1.0
 done
 # -d3 to a file on every core against TORVO's own one-thread time.
+quiet_host
 eval "w=\${size_pal%x*} h=\${size_pal#*x} pictures=\$pictures_pal"
 START_A=$(wall_median "$(command_of every-d3 pal.1.m1v)") START_B=$(wall_median "$(command_of torvo-d3 pal.1.m1v)") \
     OUT_A=t.raw OUT_B=t.raw SIZE_A=$((800 + w * h * pictures)) SIZE_B=$((800 + w * h * pictures)) \
