@@ -21,13 +21,22 @@ struct Outcome {
     std::vector<uint8_t> raw;
 };
 
+// `text` with every `name` in it replaced by `with`.
+std::string replaced(std::string text, const std::string& name, const std::string& with) {
+    for (size_t at = 0; (at = text.find(name, at)) != std::string::npos; at += with.size())
+        text.replace(at, name.size(), with);
+    return text;
+}
+
+// The messages name the files, which have other names in each run: they read IN and RAW.
 Outcome decode(std::vector<std::string> args, const std::vector<uint8_t>& stream,
                void (*threads)(pc::MachineConfig&)) {
     TempFile in(stream), raw;
     args.push_back(in.path);
     args.push_back(raw.path);
     torvo_test::RunResult r = torvo_test::run_torvo(args, "", threads);
-    return {r.code, r.out, r.err, raw.bytes()};
+    auto named = [&](const std::string& text) { return replaced(replaced(text, in.path, "IN"), raw.path, "RAW"); };
+    return {r.code, named(r.out), named(r.err), raw.bytes()};
 }
 
 void expect_same_on_every_core(const std::vector<std::string>& args, const std::vector<uint8_t>& stream,
