@@ -31,13 +31,16 @@ status=0
 
 ff="ffmpeg -hide_banner -loglevel error -y"
 # NAME WIDTHxHEIGHT RATE PICTURES ENCODER_OPTIONS...: NAME.m1v, and NAME.1.m1v of one picture.
+# The encoder cuts a picture into as many slices as it has threads unless told: 16 (one a
+# row where there are fewer rows) on every machine, so that the streams are the same
+# everywhere and the every-core rows have as much to share out.
 make_stream() {
     local name=$1 size=$2 rate=$3 pictures=$4
     shift 4
     $ff -f lavfi -i "testsrc2=size=$size:rate=$rate" -frames:v "$pictures" -pix_fmt yuv420p \
-        -c:v mpeg1video "$@" -f mpeg1video "$name.m1v" &&
+        -c:v mpeg1video -slices 16 "$@" -f mpeg1video "$name.m1v" &&
         $ff -f lavfi -i "testsrc2=size=$size:rate=$rate" -frames:v 1 -pix_fmt yuv420p \
-            -c:v mpeg1video "$@" -f mpeg1video "$name.1.m1v" || exit 2
+            -c:v mpeg1video -slices 16 "$@" -f mpeg1video "$name.1.m1v" || exit 2
     eval "size_$name=$size pictures_$name=$pictures"
 }
 # The streams: each peer decode takes about half a second on a current machine.

@@ -15,9 +15,10 @@ trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
 
 ff="ffmpeg -hide_banner -loglevel error -y"
-# 352x240 IBBP near 1.2 Mbit/s with 224 kbit/s audio, 1200 pictures, as ffmpeg multiplexes it.
+# 352x240 IBBP near 1.2 Mbit/s with 224 kbit/s audio, 1200 pictures, as ffmpeg multiplexes it
+# (a slice a row, whatever the machine's cores).
 $ff -f lavfi -i testsrc2=size=352x240:rate=30 -f lavfi -i sine=frequency=440:sample_rate=44100 -t 40 \
-    -pix_fmt yuv420p -c:v mpeg1video -bf 2 -g 15 -b:v 1200k -maxrate 1200k -bufsize 320k \
+    -pix_fmt yuv420p -c:v mpeg1video -slices 16 -bf 2 -g 15 -b:v 1200k -maxrate 1200k -bufsize 320k \
     -c:a mp2 -b:a 224k -f mpeg sif.mpg
 $ff -i sif.mpg -map 0:v -c copy -f mpeg1video sif.m1v
 
